@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zanli {
+
+std::optional<std::string> read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+// Writes a temporary file beside the target, flushes it to the medium and renames it over the
+// target, so readers see the old or the new content, never a mix. An existing file keeps its
+// permission bits; a new one gets new_file_mode. Returns false (old file untouched) on failure.
+bool write_file_atomically(const std::string& path, std::string_view content,
+                           unsigned new_file_mode = 0600);
+
+// Plain write (create or truncate), for markers and scratch files.
+bool write_file(const std::string& path, std::string_view content);
+
+}  // namespace zanli

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "process/run_tool.h"
+
+namespace zanli {
+
+// One curl run whose secrets (a URL with ?key=, an Authorization header, the request body,
+// form fields) never appear in its argument vector, where any local process could read them in
+// /proc/<pid>/cmdline. They reach curl as a config on standard input; a body goes through a
+// private temporary file (mode 0600, deleted afterwards) because curl refuses long config lines.
+// What goes over the wire is the same as with the plain command-line options.
+struct CurlCall {
+  std::vector<std::string> options;       // public options: "-4", "-s", "-X", "POST", timeouts...
+  std::string url;
+  std::vector<std::string> headers;       // "-H" lines
+  std::optional<std::string> body;        // "-d" body, sent unchanged
+  std::vector<std::string> form_fields;   // "-F" fields, e.g. "model=whisper-1", "file=@/tmp/a.wav"
+};
+
+// Runs curl (looked up on PATH) with the call; the start error of curl is passed through.
+RunResult run_curl(const CurlCall& call, const RunOptions& options = {});
+
+// "Failed to run curl: No such file or directory (os error 2)"
+std::string curl_start_error_text(const StartError& error);
+
+}  // namespace zanli

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+
+namespace zanli {
+
+// A program that could not be started at all (missing, not executable, out of processes).
+struct StartError {
+  int os_error = 0;
+  // "No such file or directory (os error 2)"
+  std::string text() const;
+};
+
+// How a finished program ended and what it wrote.
+struct ToolOutput {
+  std::string stdout_bytes;
+  std::string stderr_bytes;
+  std::optional<int> exit_code;  // empty when ended by a signal
+  int signal = 0;
+
+  bool success() const { return exit_code == 0; }
+  // "Some(28)" for an exit code, "None" for an end by signal.
+  std::string code_text() const;
+  // Standard output as text, invalid UTF-8 replaced by U+FFFD.
+  std::string stdout_text() const;
+};
+
+struct RunOptions {
+  // Bytes written to the program's standard input (empty: the null device).
+  std::string stdin_bytes;
+  // Put the child into this process group (0: a new group led by the child). Unset: inherit.
+  std::optional<pid_t> process_group;
+  // Called with the child's pid once it runs (e.g. to record a process group).
+  void (*on_started)(pid_t pid, void* context) = nullptr;
+  void* on_started_context = nullptr;
+};
+
+using RunResult = Result<ToolOutput, StartError>;
+
+// Runs the program with exactly these arguments (PATH look-up when the name has no slash),
+// reading both pipes while it runs, and waits for it.
+RunResult run_tool(const std::string& program, const std::vector<std::string>& args,
+                   const RunOptions& options = {});
+
+// Same start rules, standard streams inherited; only the exit status comes back.
+struct ExitStatus {
+  std::optional<int> exit_code;
+  int signal = 0;
+  bool success() const { return exit_code == 0; }
+};
+Result<ExitStatus, StartError> run_tool_status(const std::string& program,
+                                               const std::vector<std::string>& args,
+                                               const RunOptions& options = {});
+
+// A program left running in the background; the owner stops it (kill_and_reap) when done.
+// Destroying a still-running handle kills and reaps the child so no zombie is left behind.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  pid_t pid() const { return pid_; }
+  bool running() const { return pid_ > 0; }
+  // True once the child has ended on its own (reaps it).
+  bool has_exited();
+  // SIGKILL and wait.
+  void kill_and_reap();
+
+ private:
+  pid_t pid_ = -1;
+};
+
+Result<ChildProcess, StartError> start_background(const std::string& program,
+                                                  const std::vector<std::string>& args,
+                                                  const RunOptions& options = {});
+
+// sh -c script
+RunResult run_shell(const std::string& script, const RunOptions& options = {});
+
+}  // namespace zanli

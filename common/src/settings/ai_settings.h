@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace zanli {
+
+// The 386-character instruction sent with every chat request unless the user set another.
+extern const std::string_view DEFAULT_SYSTEM_PROMPT;
+// A stored prompt containing this phrase is from an old release and gets replaced at start-up.
+inline constexpr std::string_view OLD_PROMPT_MARKER = "1 to 2 short sentences";
+
+// Which program reads or writes the file: the app knows twelve members, the daemon thirteen
+// (the same plus "temperature").
+enum class SettingsFlavor { App, Daemon };
+
+// settings.json, the user's AI configuration. Member order here is the written order.
+struct AiSettings {
+  std::string provider = "gemini";
+  std::string api_key;
+  std::string gemini_key;
+  std::string openrouter_key;
+  std::string openai_key;
+  std::string groq_key;
+  std::string model = "gemini-3.8-flash";
+  std::string endpoint;  // default_settings() fills GEMINI_COMPAT_BASE_URL
+  std::string system_prompt{DEFAULT_SYSTEM_PROMPT};
+  float temperature = 0.7f;  // daemon only; the app neither reads nor writes it
+  std::string theme = "dark";
+  bool voice_output = true;
+  std::string voice_lang = "auto";
+
+  bool operator==(const AiSettings&) const = default;
+};
+
+AiSettings default_settings();
+
+// Strict reader: one JSON object; wrong types, null strings, duplicate known keys and trailing
+// garbage reject the file (the error says why). Unknown members are skipped.
+Result<AiSettings> parse_settings(std::string_view text, SettingsFlavor flavor);
+
+// The written form: two-space indent, fixed member order, no final newline.
+std::string format_settings(const AiSettings& settings, SettingsFlavor flavor);
+// The daemon's API form: the thirteen members, compact.
+std::string format_settings_compact(const AiSettings& settings);
+
+// Replaces the file atomically (temporary file, fsync, rename); a new file is owner-only.
+// Returns false when the write failed; the old file is then untouched.
+bool save_settings(const std::string& path, const AiSettings& settings, SettingsFlavor flavor);
+
+// The app's start-up load: read, fall back to defaults, migrate, repair and write back.
+AiSettings load_settings(const std::string& path);
+// The daemon's start-up load: read, fall back, legacy key copy, model repair.
+AiSettings load_daemon_settings(const std::string& path);
+
+}  // namespace zanli
