@@ -74,7 +74,7 @@ class FakeHttpServer {
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
   std::vector<Rule> rules_;
-  ScriptedResponse fallback_{404, "{\"error\":\"not scripted\"}"};
+  ScriptedResponse fallback_{404, "{\"error\":\"not scripted\"}", "application/json", {}, {}};
   std::vector<RecordedRequest> requests_;
   std::thread thread_;
 };
