@@ -1,0 +1,26 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace zanli {
+
+// Shared between the run loop and speech jobs: the only memory the app's threads share.
+// speaking_flag is true while speech plays. Every speech job takes a generation number at its
+// start and goes on only while that number is current, so an old job whose player was just
+// killed cannot play on after a newer job set the flag again. Each job runs its programs in
+// process groups recorded here, so stopping speech ends only what speech started.
+struct SpeechControl {
+  std::atomic<bool> speaking_flag{false};
+  std::atomic<std::uint64_t> generation{0};
+  // Process groups of programs that speech jobs are running now (0: free slot).
+  std::array<std::atomic<pid_t>, 16> process_groups{};
+};
+
+// Clears speaking_flag, makes every running speech job stale and kills the programs they run.
+void stop_speech(SpeechControl& control);
+
+}  // namespace zanli
