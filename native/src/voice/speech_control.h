@@ -23,4 +23,17 @@ struct SpeechControl {
 // Clears speaking_flag, makes every running speech job stale and kills the programs they run.
 void stop_speech(SpeechControl& control);
 
+// The number a new speech job takes (read by the run loop right after stop_speech, so a stop
+// that comes before the job's thread runs still ends it).
+std::uint64_t current_speech_generation(const SpeechControl& control);
+
+// True while no stop_speech happened since the job took its generation.
+bool speech_is_current(const SpeechControl& control, std::uint64_t generation);
+
+// Records a running speech program's process group in a free slot. Returns the slot, or -1
+// when the program had to be killed at once: speech was stopped meanwhile (the job's check
+// and stop_speech's sweep can cross), or every slot is taken.
+int record_speech_group(SpeechControl& control, std::uint64_t generation, pid_t group);
+void release_speech_group(SpeechControl& control, int slot);
+
 }  // namespace zanli
