@@ -22,17 +22,28 @@ std::string lower(std::string text) {
 
 std::string reason_phrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 302:
+      return "Found";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 429:
+      return "Too Many Requests";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -53,7 +64,9 @@ std::string RecordedRequest::header(const std::string& lower_name) const {
   return it == headers.end() ? std::string() : it->second;
 }
 
-std::string RecordedRequest::path() const { return target.substr(0, target.find('?')); }
+std::string RecordedRequest::path() const {
+  return target.substr(0, target.find('?'));
+}
 
 std::string RecordedRequest::query() const {
   const auto q = target.find('?');
@@ -87,12 +100,13 @@ FakeHttpServer::~FakeHttpServer() {
   ::close(listen_fd_);
 }
 
-std::string FakeHttpServer::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string FakeHttpServer::base_url() const {
+  return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 void FakeHttpServer::on(const std::string& path_prefix, ScriptedResponse response, bool repeat) {
   std::lock_guard lock(mutex_);
-  rules_.push_back(
-      {path_prefix, [response](const RecordedRequest&) { return response; }, repeat});
+  rules_.push_back({path_prefix, [response](const RecordedRequest&) { return response; }, repeat});
 }
 
 void FakeHttpServer::on(const std::string& path_prefix,
@@ -206,8 +220,8 @@ void FakeHttpServer::handle(int fd) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
-  std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " +
-                    reason_phrase(response.status) + "\r\n";
+  std::string out =
+      "HTTP/1.1 " + std::to_string(response.status) + " " + reason_phrase(response.status) + "\r\n";
   out += "Content-Type: " + response.content_type + "\r\n";
   for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
   out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";

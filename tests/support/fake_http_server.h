@@ -15,7 +15,7 @@ namespace zanli::test {
 
 struct RecordedRequest {
   std::string method;
-  std::string target;  // path and query as sent
+  std::string target;                          // path and query as sent
   std::map<std::string, std::string> headers;  // names lower-cased
   std::string body;
 

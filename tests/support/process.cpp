@@ -74,8 +74,12 @@ RunningProgram::~RunningProgram() {
   ::unlink(stderr_path_.c_str());
 }
 
-std::string RunningProgram::output() const { return slurp(stdout_path_); }
-std::string RunningProgram::error_output() const { return slurp(stderr_path_); }
+std::string RunningProgram::output() const {
+  return slurp(stdout_path_);
+}
+std::string RunningProgram::error_output() const {
+  return slurp(stderr_path_);
+}
 
 bool RunningProgram::wait_for_output(const std::string& text,
                                      std::chrono::milliseconds timeout) const {
@@ -107,7 +111,9 @@ int RunningProgram::wait(std::chrono::milliseconds timeout) {
   return status_;
 }
 
-void RunningProgram::signal(int sig) const { ::kill(pid_, sig); }
+void RunningProgram::signal(int sig) const {
+  ::kill(pid_, sig);
+}
 
 int free_loopback_port() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -8,15 +8,15 @@ namespace zanli {
 // Where things are: the console's defaults, replaced by ZANLI_* environment variables so that
 // tests and a desktop preview can point the programs elsewhere. Read once, at first use.
 struct Overrides {
-  std::string gemini_api_root;      // ZANLI_GEMINI_API_ROOT
-  std::string openai_base_url;      // ZANLI_OPENAI_BASE_URL
-  std::string tts_endpoint;         // ZANLI_TTS_ENDPOINT
-  std::string update_server;        // ZANLI_UPDATE_SERVER
-  std::string local_manifest_url;   // ZANLI_LOCAL_MANIFEST_URL
-  std::string app_dir;              // ZANLI_APP_DIR
-  std::string tmp_dir;              // ZANLI_TMP_DIR
-  std::string sysroot;              // ZANLI_SYSROOT
-  std::string sim_png;              // ZANLI_SIM_PNG (empty: no frame output)
+  std::string gemini_api_root;     // ZANLI_GEMINI_API_ROOT
+  std::string openai_base_url;     // ZANLI_OPENAI_BASE_URL
+  std::string tts_endpoint;        // ZANLI_TTS_ENDPOINT
+  std::string update_server;       // ZANLI_UPDATE_SERVER
+  std::string local_manifest_url;  // ZANLI_LOCAL_MANIFEST_URL
+  std::string app_dir;             // ZANLI_APP_DIR
+  std::string tmp_dir;             // ZANLI_TMP_DIR
+  std::string sysroot;             // ZANLI_SYSROOT
+  std::string sim_png;             // ZANLI_SIM_PNG (empty: no frame output)
 };
 
 Overrides overrides_from_environment();
@@ -28,8 +28,8 @@ std::string gemini_api_root();
 std::string gemini_compat_base_url();  // gemini_api_root() + "/v1beta/openai"
 std::string openai_base_url();
 std::string tts_endpoint();
-std::string update_manifest_url();     // update server + "/ota/zanli-ai.json"
-std::string update_program_url();      // update server + "/downloads/zanli-ai-native64"
+std::string update_manifest_url();  // update server + "/ota/zanli-ai.json"
+std::string update_program_url();   // update server + "/downloads/zanli-ai-native64"
 std::string local_manifest_url();
 std::string app_dir();
 // A fixed /tmp path with its folder replaced: tmp_path("zanli_ai_cmd").

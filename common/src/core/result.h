@@ -11,7 +11,8 @@ namespace zanli {
 template <class T, class E = std::string>
 class Result {
  public:
-  Result(T value) : data_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit on purpose
+  Result(T value)
+      : data_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit on purpose
   static Result failure(E error) { return Result(std::in_place_index<1>, std::move(error)); }
 
   bool ok() const { return data_.index() == 0; }

@@ -14,11 +14,11 @@ namespace zanli {
 // private temporary file (mode 0600, deleted afterwards) because curl refuses long config lines.
 // What goes over the wire is the same as with the plain command-line options.
 struct CurlCall {
-  std::vector<std::string> options;       // public options: "-4", "-s", "-X", "POST", timeouts...
+  std::vector<std::string> options;  // public options: "-4", "-s", "-X", "POST", timeouts...
   std::string url;
-  std::vector<std::string> headers;       // "-H" lines
-  std::optional<std::string> body;        // "-d" body, sent unchanged
-  std::vector<std::string> form_fields;   // "-F" fields, e.g. "model=whisper-1", "file=@/tmp/a.wav"
+  std::vector<std::string> headers;      // "-H" lines
+  std::optional<std::string> body;       // "-d" body, sent unchanged
+  std::vector<std::string> form_fields;  // "-F" fields, e.g. "model=whisper-1", "file=@/tmp/a.wav"
 };
 
 // Runs curl (looked up on PATH) with the call; the start error of curl is passed through.

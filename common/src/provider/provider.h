@@ -28,8 +28,8 @@ RequestForm request_form(const AiSettings& settings);
 std::string openai_form_model(const AiSettings& settings);
 
 struct ProviderSwitch {
-  AiSettings settings;                 // to be saved by the caller
-  std::optional<std::string> notice;   // assistant message when the new provider has no key
+  AiSettings settings;                // to be saved by the caller
+  std::optional<std::string> notice;  // assistant message when the new provider has no key
 };
 // The L1/R1 provider switch as a pure function; the app saves and shows the result.
 ProviderSwitch switch_provider(const AiSettings& current);

@@ -1,0 +1,106 @@
+#include "process/curl_call.h"
+
+#include <unistd.h>
+
+#include "config/overrides.h"
+
+namespace zanli {
+namespace {
+
+// A double-quoted value of curl's config syntax.
+std::string config_quote(std::string_view value) {
+  std::string out = "\"";
+  for (char c : value) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\v':
+        out += "\\v";
+        break;
+      default:
+        out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// A private scratch file (0600) removed when it goes out of scope.
+class PrivateFile {
+ public:
+  explicit PrivateFile(std::string_view content) {
+    std::string pattern = tmp_path("zanli-curl-body-XXXXXX");
+    const int fd = ::mkstemp(pattern.data());  // mkstemp creates the file with mode 0600
+    if (fd < 0) return;
+    std::size_t written = 0;
+    bool ok = true;
+    while (ok && written < content.size()) {
+      const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+      ok = n > 0;
+      if (ok) written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    path_ = pattern;
+    ok_ = ok;
+  }
+  ~PrivateFile() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  PrivateFile(const PrivateFile&) = delete;
+  PrivateFile& operator=(const PrivateFile&) = delete;
+  bool ok() const { return ok_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool ok_ = false;
+};
+
+}  // namespace
+
+RunResult run_curl(const CurlCall& call, const RunOptions& options) {
+  std::vector<std::string> args = call.options;
+  args.emplace_back("--config");
+  args.emplace_back("-");
+
+  std::string config;
+  config += "url = " + config_quote(call.url) + "\n";
+  for (const auto& header : call.headers) config += "header = " + config_quote(header) + "\n";
+  for (const auto& field : call.form_fields) config += "form = " + config_quote(field) + "\n";
+
+  std::optional<PrivateFile> body_file;
+  if (call.body) {
+    body_file.emplace(*call.body);
+    if (!body_file->ok()) {
+      // Without the scratch file the request cannot be made; report it as curl's own
+      // "read error" so callers show their usual network failure text.
+      ToolOutput failed;
+      failed.exit_code = 26;
+      return failed;
+    }
+    config += "data-binary = " + config_quote("@" + body_file->path()) + "\n";
+  }
+
+  RunOptions with_config = options;
+  with_config.stdin_bytes = config;
+  return run_tool("curl", args, with_config);
+}
+
+std::string curl_start_error_text(const StartError& error) {
+  return "Failed to run curl: " + error.text();
+}
+
+}  // namespace zanli

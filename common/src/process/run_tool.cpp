@@ -1,0 +1,264 @@
+#include "process/run_tool.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "text/utf8.h"
+
+extern char** environ;
+
+namespace zanli {
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  void reset() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+bool make_pipe(Fd& read_end, Fd& write_end) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  read_end.fd = fds[0];
+  write_end.fd = fds[1];
+  return true;
+}
+
+enum class Streams { Captured, Inherited };
+
+struct Spawned {
+  pid_t pid = -1;
+  Fd stdin_write, stdout_read, stderr_read;
+};
+
+// Starts the program; on failure returns the errno. Writing to a pipe whose reader is gone
+// must not kill the app, so SIGPIPE is ignored here and reset to default in the child.
+int spawn(const std::string& program, const std::vector<std::string>& args,
+          const RunOptions& options, Streams streams, bool want_stdin, Spawned& out) {
+  static const bool sigpipe_ignored = [] {
+    ::signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)sigpipe_ignored;
+
+  std::vector<std::string> storage;
+  storage.reserve(args.size() + 1);
+  storage.push_back(program);
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  short flags = POSIX_SPAWN_SETSIGDEF;
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  if (options.process_group) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attr, *options.process_group);
+  }
+  posix_spawnattr_setflags(&attr, flags);
+
+  Fd stdin_read, stdout_write, stderr_write;
+  int error = 0;
+  if (streams == Streams::Captured) {
+    if (!make_pipe(out.stdout_read, stdout_write) || !make_pipe(out.stderr_read, stderr_write)) {
+      error = errno;
+    }
+    if (!error && want_stdin && !make_pipe(stdin_read, out.stdin_write)) error = errno;
+    if (!error) {
+      if (want_stdin) {
+        posix_spawn_file_actions_adddup2(&actions, stdin_read.fd, 0);
+      } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+      }
+      posix_spawn_file_actions_adddup2(&actions, stdout_write.fd, 1);
+      posix_spawn_file_actions_adddup2(&actions, stderr_write.fd, 2);
+    }
+  }
+  if (!error) {
+    error = ::posix_spawnp(&out.pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (error) {
+    out.pid = -1;
+    return error;
+  }
+  if (options.on_started) options.on_started(out.pid, options.on_started_context);
+  return 0;
+}
+
+void wait_for(pid_t pid, std::optional<int>& exit_code, int& signal_number) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) {
+    exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    signal_number = WTERMSIG(status);
+  }
+}
+
+}  // namespace
+
+std::string StartError::text() const {
+  char buffer[256];
+  const char* description = ::strerror_r(os_error, buffer, sizeof buffer);
+  return std::string(description) + " (os error " + std::to_string(os_error) + ")";
+}
+
+std::string ToolOutput::code_text() const {
+  return exit_code ? "Some(" + std::to_string(*exit_code) + ")" : "None";
+}
+
+std::string ToolOutput::stdout_text() const {
+  return to_utf8_lossy(stdout_bytes);
+}
+
+RunResult run_tool(const std::string& program, const std::vector<std::string>& args,
+                   const RunOptions& options) {
+  Spawned child;
+  const bool want_stdin = !options.stdin_bytes.empty();
+  if (int error = spawn(program, args, options, Streams::Captured, want_stdin, child)) {
+    return RunResult::failure(StartError{error});
+  }
+  ToolOutput output;
+  std::size_t stdin_written = 0;
+  if (want_stdin) ::fcntl(child.stdin_write.fd, F_SETFL, O_NONBLOCK);
+
+  // Read both pipes (and feed stdin) together: a program that fills one pipe while we block
+  // on the other would otherwise never finish.
+  char buffer[65536];
+  while (child.stdout_read.fd >= 0 || child.stderr_read.fd >= 0) {
+    pollfd fds[3];
+    nfds_t count = 0;
+    Fd* owners[3];
+    std::string* sinks[3];
+    if (child.stdout_read.fd >= 0) {
+      owners[count] = &child.stdout_read;
+      sinks[count] = &output.stdout_bytes;
+      fds[count++] = {child.stdout_read.fd, POLLIN, 0};
+    }
+    if (child.stderr_read.fd >= 0) {
+      owners[count] = &child.stderr_read;
+      sinks[count] = &output.stderr_bytes;
+      fds[count++] = {child.stderr_read.fd, POLLIN, 0};
+    }
+    if (child.stdin_write.fd >= 0) {
+      owners[count] = &child.stdin_write;
+      sinks[count] = nullptr;
+      fds[count++] = {child.stdin_write.fd, POLLOUT, 0};
+    }
+    if (::poll(fds, count, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (nfds_t i = 0; i < count; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (sinks[i] == nullptr) {
+        const ssize_t n = ::write(fds[i].fd, options.stdin_bytes.data() + stdin_written,
+                                  options.stdin_bytes.size() - stdin_written);
+        if (n > 0) stdin_written += static_cast<std::size_t>(n);
+        if ((n < 0 && errno != EAGAIN && errno != EINTR) ||
+            stdin_written == options.stdin_bytes.size() || (fds[i].revents & POLLERR)) {
+          owners[i]->reset();
+        }
+        continue;
+      }
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        owners[i]->reset();
+      }
+    }
+  }
+  child.stdin_write.reset();
+  wait_for(child.pid, output.exit_code, output.signal);
+  return output;
+}
+
+Result<ExitStatus, StartError> run_tool_status(const std::string& program,
+                                               const std::vector<std::string>& args,
+                                               const RunOptions& options) {
+  Spawned child;
+  if (int error = spawn(program, args, options, Streams::Inherited, false, child)) {
+    return Result<ExitStatus, StartError>::failure(StartError{error});
+  }
+  ExitStatus status;
+  wait_for(child.pid, status.exit_code, status.signal);
+  return status;
+}
+
+Result<ChildProcess, StartError> start_background(const std::string& program,
+                                                  const std::vector<std::string>& args,
+                                                  const RunOptions& options) {
+  Spawned child;
+  if (int error = spawn(program, args, options, Streams::Inherited, false, child)) {
+    return Result<ChildProcess, StartError>::failure(StartError{error});
+  }
+  return ChildProcess(child.pid);
+}
+
+RunResult run_shell(const std::string& script, const RunOptions& options) {
+  return run_tool("sh", {"-c", script}, options);
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_) {
+  other.pid_ = -1;
+}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    kill_and_reap();
+    pid_ = other.pid_;
+    other.pid_ = -1;
+  }
+  return *this;
+}
+
+ChildProcess::~ChildProcess() {
+  kill_and_reap();
+}
+
+bool ChildProcess::has_exited() {
+  if (pid_ <= 0) return true;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    pid_ = -1;
+    return true;
+  }
+  return false;
+}
+
+void ChildProcess::kill_and_reap() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+}
+
+}  // namespace zanli

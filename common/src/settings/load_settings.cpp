@@ -1,0 +1,128 @@
+#include "config/overrides.h"
+#include "files/files.h"
+#include "provider/provider.h"
+#include "settings/ai_settings.h"
+#include "text/utf8.h"
+
+namespace zanli {
+namespace {
+
+constexpr std::string_view kAcceptedGeminiModels[] = {"gemini-3.8-flash", "gemini-3.7-flash",
+                                                      "gemini-3.5-flash-lite"};
+
+bool is_accepted_gemini_model(std::string_view model) {
+  for (auto m : kAcceptedGeminiModels) {
+    if (m == model) return true;
+  }
+  return false;
+}
+
+std::optional<AiSettings> read_settings(const std::string& path, SettingsFlavor flavor,
+                                        std::string* raw_text) {
+  auto text = read_file(path);
+  if (!text) return std::nullopt;
+  auto parsed = parse_settings(*text, flavor);
+  if (!parsed) return std::nullopt;
+  if (raw_text) *raw_text = std::move(*text);
+  return std::move(parsed).value();
+}
+
+}  // namespace
+
+bool save_settings(const std::string& path, const AiSettings& settings, SettingsFlavor flavor) {
+  return write_file_atomically(path, format_settings(settings, flavor), 0600);
+}
+
+AiSettings load_settings(const std::string& path) {
+  std::string raw;
+  auto loaded = read_settings(path, SettingsFlavor::App, &raw);
+  if (!loaded) return default_settings();  // the checks below change nothing on defaults
+  AiSettings s = std::move(*loaded);
+
+  // Each repair writes the whole record as it stands then; only the last write survives, so
+  // remember what that would be and write once.
+  std::optional<AiSettings> to_write;
+
+  bool migrated = false;
+  if (!contains(raw, "voice_output")) {
+    s.voice_output = true;
+    migrated = true;
+  }
+  if (contains(s.system_prompt, OLD_PROMPT_MARKER)) {
+    s.system_prompt = std::string(DEFAULT_SYSTEM_PROMPT);
+    migrated = true;
+  }
+  if (migrated) to_write = s;
+
+  const std::string legacy = trim_copy(s.api_key);
+  if (!legacy.empty()) {
+    std::string& target =
+        starts_with(legacy, OPENAI_SECRET_KEY_PREFIX) ? s.openai_key : s.gemini_key;
+    if (trim(target).empty()) target = legacy;
+  }
+
+  const std::string provider = ascii_lower(s.provider);
+  if (provider != "openai" && provider != "gemini") {
+    s.provider = "gemini";
+    to_write = s;
+  }
+
+  if (s.provider == "gemini") {
+    if (!is_accepted_gemini_model(s.model)) {
+      s.model = std::string(DEFAULT_GEMINI_MODEL);
+      to_write = s;
+    }
+    if (s.endpoint != gemini_compat_base_url()) {
+      s.endpoint = gemini_compat_base_url();
+      to_write = s;
+    }
+  } else {
+    if (starts_with(s.model, "gemini") || trim(s.model).empty()) {
+      s.model = std::string(DEFAULT_OPENAI_MODEL);
+      to_write = s;
+    }
+    if (s.endpoint != openai_base_url()) {
+      s.endpoint = openai_base_url();
+      to_write = s;
+    }
+  }
+
+  if (to_write) save_settings(path, *to_write, SettingsFlavor::App);
+  return s;
+}
+
+AiSettings load_daemon_settings(const std::string& path) {
+  auto loaded = read_settings(path, SettingsFlavor::Daemon, nullptr);
+  if (!loaded) return default_settings();
+  AiSettings s = std::move(*loaded);
+
+  const std::string legacy = trim_copy(s.api_key);
+  if (!legacy.empty()) {
+    struct Rule {
+      bool matches;
+      std::string* target;
+    };
+    const Rule rules[] = {
+        {starts_with(legacy, GOOGLE_API_KEY_PREFIX), &s.gemini_key},
+        {starts_with(legacy, OPENROUTER_KEY_PREFIX), &s.openrouter_key},
+        {starts_with(legacy, GROQ_KEY_PREFIX), &s.groq_key},
+        {starts_with(legacy, OPENAI_PROJECT_KEY_PREFIX) ||
+             starts_with(legacy, OPENAI_SECRET_KEY_PREFIX),
+         &s.openai_key},
+    };
+    for (const Rule& rule : rules) {
+      if (rule.matches && trim(*rule.target).empty()) {
+        *rule.target = legacy;
+        break;
+      }
+    }
+  }
+
+  if (s.model == "gemini-2.5-flash" || trim(s.model).empty()) {
+    s.model = std::string(DEFAULT_GEMINI_MODEL);
+    save_settings(path, s, SettingsFlavor::Daemon);
+  }
+  return s;
+}
+
+}  // namespace zanli

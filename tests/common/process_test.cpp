@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <dirent.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "files/files.h"
+#include "process/curl_call.h"
+#include "process/run_tool.h"
+#include "support/fake_http_server.h"
+#include "support/temp_dir.h"
+
+namespace zanli {
+namespace {
+
+TEST(RunTool, ReportsExitCodesSignalsAndOutput) {
+  auto ok = run_tool("sh", {"-c", "printf 'out'; printf 'err' >&2; exit 0"});
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(ok->success());
+  EXPECT_EQ(ok->stdout_bytes, "out");
+  EXPECT_EQ(ok->stderr_bytes, "err");
+  EXPECT_EQ(ok->code_text(), "Some(0)");
+
+  auto failed = run_tool("sh", {"-c", "exit 28"});
+  ASSERT_TRUE(failed);
+  EXPECT_FALSE(failed->success());
+  EXPECT_EQ(failed->code_text(), "Some(28)");
+
+  auto killed = run_tool("sh", {"-c", "kill -9 $$"});
+  ASSERT_TRUE(killed);
+  EXPECT_FALSE(killed->success());
+  EXPECT_EQ(killed->signal, SIGKILL);
+  EXPECT_EQ(killed->code_text(), "None");
+}
+
+TEST(RunTool, ArgumentsArePassedAsGivenWithoutAShell) {
+  const std::string tricky = "a b \"c\" $HOME; `x` 'ü'\nline";
+  auto r = run_tool("printf", {"%s", tricky});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->stdout_bytes, tricky);
+}
+
+TEST(RunTool, MissingProgramIsAStartError) {
+  auto r = run_tool("zanli-no-such-program", {});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().os_error, ENOENT);
+  EXPECT_EQ(curl_start_error_text(r.error()),
+            "Failed to run curl: No such file or directory (os error 2)");
+}
+
+TEST(RunTool, LargeOutputOnBothPipesDoesNotBlock) {
+  auto r = run_tool("sh", {"-c",
+                           "head -c 5000000 /dev/zero; head -c 3000000 /dev/zero >&2; "
+                           "head -c 2000000 /dev/zero"});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->stdout_bytes.size(), 7000000u);
+  EXPECT_EQ(r->stderr_bytes.size(), 3000000u);
+}
+
+TEST(RunTool, StandardInputIsNullUnlessGiven) {
+  auto none = run_tool("cat", {});
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->stdout_bytes, "");
+  RunOptions options;
+  options.stdin_bytes = std::string(3'000'000, 'x');
+  auto fed = run_tool("wc", {"-c"}, options);
+  ASSERT_TRUE(fed);
+  EXPECT_EQ(std::stoul(fed->stdout_bytes), 3'000'000u);
+}
+
+TEST(RunTool, InvalidUtf8OutputIsDecodedLossily) {
+  auto r = run_tool("printf", {"a\\377b\\303"});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->stdout_text(),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
+}
+
+TEST(RunTool, StatusOnlyAndBackgroundStarts) {
+  auto status = run_tool_status("sh", {"-c", "exit 3"});
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->exit_code, 3);
+  EXPECT_FALSE(run_tool_status("zanli-no-such-program", {}));
+
+  auto child = start_background("sleep", {"30"});
+  ASSERT_TRUE(child);
+  const pid_t pid = child->pid();
+  EXPECT_FALSE(child->has_exited());
+  child->kill_and_reap();
+  EXPECT_NE(::kill(pid, 0), 0);  // gone and reaped
+}
+
+TEST(RunTool, NewProcessGroupWhenAsked) {
+  RunOptions options;
+  options.process_group = 0;
+  auto r = run_tool("sh", {"-c", "ps -o pgid= -p $$; echo $$"}, options);
+  ASSERT_TRUE(r);
+  std::istringstream lines(r->stdout_bytes);
+  long pgid = 0, pid = 0;
+  lines >> pgid >> pid;
+  EXPECT_EQ(pgid, pid);
+}
+
+// Every argument vector of every process on the machine, to prove a secret is in none.
+std::string all_command_lines() {
+  std::string all;
+  DIR* proc = opendir("/proc");
+  while (dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    if (auto cmdline = read_file(std::string("/proc/") + entry->d_name + "/cmdline")) {
+      all += *cmdline;
+      all += '\n';
+    }
+  }
+  closedir(proc);
+  return all;
+}
+
+TEST(RunCurl, SecretsAndBodyTravelPrivatelyAndArriveUnchanged) {
+  test::IsolatedEnvironment env;
+  test::FakeHttpServer server;
+  server.on("/v1",
+            test::ScriptedResponse{
+                200, "{\"ok\":true}", "application/json", {}, std::chrono::milliseconds(1500)});
+  const std::string key = "AIzaSySecretKey123";
+  const std::string body = "{\"text\":\"quotes \\\" and\nnew lines, Tiếng Việt 🤖\"}";
+  CurlCall call;
+  call.options = {"-4", "-s", "-X", "POST", "--connect-timeout", "10", "--max-time", "45"};
+  call.url = server.base_url() + "/v1/models/x:generateContent?key=" + key;
+  call.headers = {"Content-Type: application/json", "Authorization: Bearer " + key};
+  call.body = body;
+
+  std::string seen_while_running;
+  std::thread watcher([&] {
+    server.wait_for_requests(1, std::chrono::seconds(20));
+    seen_while_running = all_command_lines();
+  });
+  auto r = run_curl(call);
+  watcher.join();
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->success()) << r->code_text();
+  EXPECT_EQ(r->stdout_bytes, "{\"ok\":true}");
+
+  ASSERT_EQ(server.request_count(), 1u);
+  const auto request = server.requests()[0];
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.target, "/v1/models/x:generateContent?key=" + key);
+  EXPECT_EQ(request.header("authorization"), "Bearer " + key);
+  EXPECT_EQ(request.header("content-type"), "application/json");
+  EXPECT_EQ(request.body, body);
+
+  EXPECT_NE(seen_while_running.find("curl"), std::string::npos);
+  EXPECT_EQ(seen_while_running.find(key), std::string::npos);
+  // The private body file is gone afterwards.
+  EXPECT_TRUE(std::filesystem::is_empty(env.tmp().path()));
+}
+
+TEST(RunCurl, LargeBodiesAndFormFields) {
+  test::IsolatedEnvironment env;
+  test::FakeHttpServer server;
+  server.set_fallback({200, "ok", "text/plain", {}, {}});
+  CurlCall call;
+  call.options = {"-4", "-s", "-X", "POST"};
+  call.url = server.base_url() + "/big";
+  call.body = std::string(600'000, 'b');
+  auto big = run_curl(call);
+  ASSERT_TRUE(big);
+  EXPECT_TRUE(big->success()) << big->code_text();
+
+  const std::string audio = env.tmp().write("clip.wav", "RIFFdata");
+  CurlCall form;
+  form.options = {"-4", "-s"};
+  form.url = server.base_url() + "/form";
+  form.headers = {"Authorization: Bearer sk-test"};
+  form.form_fields = {"file=@" + audio, "model=whisper-1"};
+  auto posted = run_curl(form);
+  ASSERT_TRUE(posted);
+  EXPECT_TRUE(posted->success());
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].body, std::string(600'000, 'b'));
+  EXPECT_NE(requests[1].header("content-type").find("multipart/form-data"), std::string::npos);
+  EXPECT_NE(requests[1].body.find("RIFFdata"), std::string::npos);
+  EXPECT_NE(requests[1].body.find("whisper-1"), std::string::npos);
+}
+
+TEST(RunCurl, TimeOutAndMissingCurlAreReported) {
+  test::FakeHttpServer server;
+  server.set_fallback({200, "late", "text/plain", {}, std::chrono::milliseconds(3000)});
+  CurlCall call;
+  call.options = {"-4", "-s", "--max-time", "1"};
+  call.url = server.base_url() + "/slow";
+  auto r = run_curl(call);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->code_text(), "Some(28)");
+
+  const char* old_path = std::getenv("PATH");
+  const std::string saved = old_path ? old_path : "";
+  setenv("PATH", "/nonexistent", 1);
+  auto missing = run_curl(call);
+  setenv("PATH", saved.c_str(), 1);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(curl_start_error_text(missing.error()),
+            "Failed to run curl: No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace zanli
