@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversation/chat_message.h"
+
+namespace zanli {
+
+// Bubble geometry of the transcript: wrapping widths, box sizes and the bottom-anchored column.
+
+inline constexpr int USER_WRAP_WIDTH = 640;
+inline constexpr int ASSISTANT_WRAP_WIDTH = 780;
+inline constexpr int THINKING_BOX_WIDTH = 360;
+inline constexpr int THINKING_BOX_HEIGHT = 56;
+inline constexpr int BUBBLE_GAP = 16;
+inline constexpr int LINE_PITCH = 30;
+
+// The text operations the layout needs (both at size 20): Graphics provides them in the app.
+struct TextMetrics {
+  std::function<std::vector<std::string>(std::string_view text, int max_width)> wrap;
+  std::function<int(std::string_view text)> measure;
+};
+
+struct WrappedMessage {
+  std::vector<std::string> lines;
+  int width = 0;   // box width
+  int height = 0;  // box height
+};
+
+bool is_user_role(std::string_view role);
+// Box of one entry from its wrapped lines.
+WrappedMessage wrap_message(const ChatMessage& message, const TextMetrics& metrics);
+
+// Wrapped entries kept between frames, so a frame wraps only entries that are new or changed.
+// An entry is reused only while its role class and its text are byte for byte the same.
+class TranscriptWrapCache {
+ public:
+  const WrappedMessage& get(std::size_t index, const ChatMessage& message,
+                            const TextMetrics& metrics);
+  std::size_t wraps_done() const { return wraps_done_; }
+
+ private:
+  struct Entry {
+    bool valid = false;
+    bool user = false;
+    std::string content;
+    WrappedMessage wrapped;
+  };
+  std::vector<Entry> entries_;
+  std::size_t wraps_done_ = 0;
+};
+
+struct BubbleBox {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
+  bool user = false;
+  bool thinking = false;  // the placeholder box after the last entry
+  std::size_t message = 0;
+  const std::vector<std::string>* lines = nullptr;  // valid until the cache changes
+};
+
+// The boxes to draw this frame (top to bottom), found by walking back from the newest entry:
+// in the bottom-anchored column a box's place depends only on the boxes after it, so entries
+// above the visible area are never measured.
+std::vector<BubbleBox> visible_bubbles(const std::vector<ChatMessage>& messages, bool thinking,
+                                       const std::vector<std::string>& thinking_lines, int screen_w,
+                                       int screen_h, int scroll_offset, TranscriptWrapCache& cache,
+                                       const TextMetrics& metrics);
+
+// A line of a drawn box is drawn only inside the text band.
+inline bool line_visible(int line_y, int screen_h) {
+  return line_y > 45 && line_y <= screen_h - 86;
+}
+
+}  // namespace zanli
