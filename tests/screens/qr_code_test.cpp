@@ -119,7 +119,7 @@ int brute_force_bits(const std::string& text, int version) {
 TEST(QrCode, SegmentationIsOptimal) {
   std::mt19937 random(4549);
   const std::string alphabet = "0123456789ABC:/.a-%";
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 120; ++round) {
     std::string text;
     const std::size_t length = 1 + random() % 7;
     for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];

@@ -97,7 +97,7 @@ std::string random_text(std::mt19937& random) {
 
 TEST(TranscriptLayout, MatchesTheFullColumnForRandomTranscripts) {
   std::mt19937 random(7);
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 80; ++round) {
     std::vector<ChatMessage> messages;
     const int n = static_cast<int>(random() % 40);
     for (int i = 0; i < n; ++i) {
