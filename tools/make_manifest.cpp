@@ -57,9 +57,8 @@ int main(int argc, char** argv) {
   std::string notes = *changelog;
   while (!notes.empty() && (notes.back() == '\n' || notes.back() == '\r')) notes.pop_back();
   // Megabytes with two decimals, as the update screen shows them.
-  const float size_mb =
-      static_cast<float>(std::round(static_cast<double>(st.st_size) / (1024.0 * 1024.0) * 100.0) /
-                         100.0);
+  const float size_mb = static_cast<float>(
+      std::round(static_cast<double>(st.st_size) / (1024.0 * 1024.0) * 100.0) / 100.0);
 
   std::string json = "{\n";
   json += "  \"version\": " + zanli::json_quote(zanli::APP_VERSION) + ",\n";

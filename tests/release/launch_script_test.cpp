@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "files/files.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace zanli {
+namespace {
+
+// An app folder laid out as on the SD card, with stand-in programs that log what happens.
+class LaunchScript : public ::testing::Test {
+ protected:
+  test::TempDir sd, tmp, tools;
+  std::string app = sd.file("Apps/zanli-ai");
+  std::string log = sd.file("log.txt");
+
+  void SetUp() override {
+    std::filesystem::create_directories(app + "/bin");
+    std::filesystem::copy_file(std::string(ZANLI_SOURCE_DIR) + "/packaging/launch.sh",
+                               app + "/launch.sh");
+    // The app: the first run installs an "update" (marker) and exits, the second exits for good.
+    for (const char* bits : {"64", "32"}) {
+      test::write_script(
+          app + "/bin/zanli-ai-native" + std::string(bits),
+          "echo \"native" + std::string(bits) + " $(pwd)\" >> " + log +
+              "\n"
+              "runs=$(grep -c native " +
+              log +
+              ")\n"
+              "[ \"$runs\" -eq 1 ] && printf 1 > \"$ZANLI_TMP_DIR/zanli-ai-restart\"\n"
+              "exit 0");
+      test::write_script(app + "/bin/zanli-ai-runner" + std::string(bits),
+                         "echo \"runner" + std::string(bits) + " $*\" >> " + log +
+                             "\nprintf $$ > " + sd.file("runner.pid") +
+                             "\nwhile :; do sleep 1; done");
+    }
+  }
+
+  void use_machine(const std::string& machine) {
+    test::write_script(tools.file("uname"), "echo " + machine);
+  }
+
+  int launch(const std::string& how, const std::string& working_dir) {
+    test::RunningProgram script(
+        "sh", {how},
+        {{"ZANLI_TMP_DIR", tmp.path()}, {"PATH", tools.path() + ":" + std::getenv("PATH")}},
+        working_dir);
+    return script.wait(std::chrono::seconds(30));
+  }
+
+  std::string log_text() { return read_file(log).value_or(""); }
+};
+
+TEST_F(LaunchScript, RestartsOnTheMarkerAndStopsItsRunner) {
+  use_machine("aarch64");
+  ASSERT_EQ(launch("./launch.sh", app), 0);
+  const std::string text = log_text();
+  // The runner starts in the background, so its line may come before or after the app's.
+  const std::string runner_line = "runner64 --www-dir " + app + "/www\n";
+  const std::string app_line = "native64 " + app + "\n";
+  EXPECT_EQ(text.size(), runner_line.size() + 2 * app_line.size()) << text;
+  EXPECT_NE(text.find(runner_line), std::string::npos) << text;
+  EXPECT_NE(text.find(app_line + app_line), std::string::npos) << text;
+  EXPECT_FALSE(file_exists(tmp.file("zanli-ai-restart")));
+  EXPECT_FALSE(file_exists(tmp.file("zanli-ai-runner.pid")));
+  // The runner the script started is gone (it wrote its pid when it started).
+  const auto pid_text = read_file(sd.file("runner.pid"));
+  ASSERT_TRUE(pid_text);
+  const std::string proc = "/proc/" + *pid_text;
+  for (int i = 0; i < 100 && std::filesystem::exists(proc); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_FALSE(std::filesystem::exists(proc));
+}
+
+TEST_F(LaunchScript, PicksThe32BitProgramsAndWorksFromAnotherFolder) {
+  use_machine("armv7l");
+  ASSERT_EQ(launch(app + "/launch.sh", sd.path()), 0);
+  const std::string text = log_text();
+  EXPECT_NE(text.find("runner32 --www-dir " + app + "/www"), std::string::npos);
+  EXPECT_NE(text.find("native32 " + app), std::string::npos);
+  EXPECT_EQ(text.find("64"), std::string::npos);
+}
+
+TEST_F(LaunchScript, StopsARunnerLeftOverFromAnEarlierLaunch) {
+  use_machine("aarch64");
+  test::RunningProgram old_runner(app + "/bin/zanli-ai-runner64", {"--www-dir", "x"});
+  ASSERT_TRUE(old_runner.running());
+  // The stand-in runner replaces itself with sleep; wait until it did.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::ofstream(tmp.file("zanli-ai-runner.pid")) << old_runner.pid();
+  ASSERT_EQ(launch("./launch.sh", app), 0);
+  EXPECT_NE(old_runner.wait(std::chrono::seconds(10)), -1);
+}
+
+}  // namespace
+}  // namespace zanli
