@@ -1,9 +1,5 @@
-#include <cstdio>
+#include "app/app_main.h"
 
-int main() {
-  std::puts("==========================================================");
-  std::puts(" 🤖 Starting Native ZANLI-AI for TrimUI Brick Pro / Smart Pro");
-  std::puts(" 60 FPS • Direct Framebuffer • Click-to-Voice • QR Login");
-  std::puts("==========================================================");
-  return 0;
+int main(int argc, char** argv) {
+  return zanli::run_native_app(argc, argv);
 }

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/clock.h"
+#include "app/screen.h"
+#include "app/update_state.h"
+#include "conversation/chat_message.h"
+#include "jobs/job_bodies.h"
+#include "jobs/job_channels.h"
+#include "manifest/ota_manifest.h"
+#include "settings/ai_settings.h"
+#include "voice/speech_control.h"
+#include "voice/voice_recorder.h"
+
+namespace zanli {
+
+// All application state. Owned by the run loop on the main thread and touched by no other
+// thread: jobs get copies and answer through the channels; only `speech` is shared.
+struct AppState {
+  // Screens and navigation.
+  Screen screen = Screen::Chat;
+  std::int32_t scroll_offset = 0;  // transcript scroll in pixels, 0..4000
+  unsigned starter_focus = 4;      // empty chat view: 0..2 starter cards, 3..5 dock buttons
+  unsigned dock_focus = 1;         // dock buttons while the transcript is not empty
+  unsigned preset_index = 0;       // selected row of the Presets screen, 0..5
+  unsigned key_row = 0, key_col = 0;
+  std::string input_text;
+
+  // Conversation and jobs in flight.
+  std::vector<ChatMessage> messages;
+  bool thinking = false;      // a chat job is running
+  bool transcribing = false;  // a transcription job is running
+  std::optional<VoiceRecorder> recording;
+  std::shared_ptr<SpeechControl> speech = std::make_shared<SpeechControl>();
+  Instant speech_started_at{};
+
+  // Settings and the phone link.
+  AiSettings settings;
+  std::string settings_path;
+  // The settings file's content as the app last read or wrote it; a file that differs was
+  // changed by someone else and is adopted (none: the file did not exist).
+  std::optional<std::string> settings_file_text;
+  std::string last_seen_api_key;
+  std::optional<Instant> key_linked_at;
+  std::string local_ip = "127.0.0.1";
+
+  // Updates.
+  UpdateState update_state;
+  std::optional<OtaManifest> pending_update;
+
+  // Run.
+  Instant app_started_at{};
+  bool running = true;
+  std::string voice_wav_path;
+  int width = 1280, height = 720;  // final frame size W × H
+
+  JobChannels channels;
+  JobBodies jobs;
+  AudioActions audio;
+  AppClock clock;
+
+  Instant now() const { return clock.now(); }
+  bool speaking() const { return speech->speaking_flag.load(); }
+};
+
+}  // namespace zanli

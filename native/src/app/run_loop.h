@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "input/button_code.h"
+
+namespace zanli {
+
+struct AppState;
+
+// The frame steps that belong to the screens and the display: applying one button to the
+// current screen, drawing the whole frame from the state, and showing it.
+struct FrameHooks {
+  std::function<void(AppState&, ButtonCode)> apply_button;
+  std::function<void(const AppState&)> draw;
+  std::function<void()> present;
+};
+
+inline constexpr std::chrono::nanoseconds FRAME_TIME = std::chrono::milliseconds(16);
+
+// How long to sleep after a frame that took `elapsed`; none when the frame used up its time.
+std::optional<std::chrono::nanoseconds> frame_sleep_time(std::chrono::nanoseconds elapsed);
+
+// Speech playing for more than 45 whole seconds is stopped.
+void enforce_speech_limit(AppState& state);
+// A recording older than 10 s is stopped and transcribed, as if the user had confirmed it.
+void enforce_dictation_limit(AppState& state);
+
+// One frame: files, job results, time limits, buttons, draw, present, pacing.
+void run_frame(AppState& state, const FrameHooks& hooks);
+// Frames until an exit path (or a stop signal) clears running.
+void run_loop(AppState& state, const FrameHooks& hooks);
+
+// SIGINT and SIGTERM end the loop the orderly way (speech stopped, closing line, screen
+// blanked) instead of killing the app mid-frame.
+void install_stop_signals();
+
+}  // namespace zanli

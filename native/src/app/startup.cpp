@@ -1,0 +1,62 @@
+#include "app/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "app/app_state.h"
+#include "app/device_profile.h"
+#include "commands/settings_hook.h"
+#include "config/overrides.h"
+#include "conversation/fixed_conversations.h"
+#include "files/files.h"
+#include "input/input_reader.h"
+#include "jobs/jobs.h"
+#include "net/local_ip.h"
+
+namespace zanli {
+
+void print_banner() {
+  std::puts("==========================================================");
+  std::puts(" 🤖 Starting Native ZANLI-AI for TrimUI Brick Pro / Smart Pro");
+  std::puts(" 60 FPS • Direct Framebuffer • Click-to-Voice • QR Login");
+  std::puts("==========================================================");
+  std::fflush(stdout);
+}
+
+std::string choose_settings_path() {
+  const std::string in_app_folder = app_dir() + "/settings.json";
+  return file_exists(in_app_folder) ? in_app_folder : "settings.json";
+}
+
+void start_input_thread(Sender<ButtonCode> sender) {
+  if (simulator_forced() || !file_exists(sysroot_path("/dev/fb0"))) return;
+  try {
+    std::thread([sender = std::move(sender)] { input_reader(sender); }).detach();
+  } catch (const std::system_error&) {
+    std::fputs("failed to spawn thread\n", stderr);
+    std::_Exit(101);
+  }
+}
+
+void prepare_app_state(AppState& state, const AppOptions& options) {
+  state.settings_path = choose_settings_path();
+  load_app_settings(state);
+  state.local_ip = discover_local_ip();
+  state.audio.apply_speaker_volume();
+
+  state.screen = options.start_screen;
+  if (options.demo) state.messages = demo_conversation();
+  state.voice_wav_path = tmp_path("zanli_voice.wav");
+
+  state.update_state = UpdateState::idle();
+  state.pending_update.reset();
+  start_update_check_job(state, CheckDelay::StartUp);
+
+  state.app_started_at = state.now();
+  state.starter_focus = 4;
+  state.dock_focus = 1;
+}
+
+}  // namespace zanli

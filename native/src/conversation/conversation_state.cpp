@@ -1,0 +1,23 @@
+#include "conversation/conversation_state.h"
+
+#include <utility>
+
+#include "app/app_state.h"
+#include "jobs/jobs.h"
+
+namespace zanli {
+
+void append_message(AppState& state, std::string role, std::string content) {
+  state.messages.push_back({std::move(role), std::move(content)});
+}
+
+void send_prompt(AppState& state, std::string text) {
+  append_message(state, "user", text);
+  start_chat_job(state.jobs,
+                 ChatJobInput{state.settings, state.messages, std::move(text), state.settings_path},
+                 state.channels.chat.sender());
+  state.screen = Screen::Chat;
+  state.thinking = true;
+}
+
+}  // namespace zanli

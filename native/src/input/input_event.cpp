@@ -1,0 +1,88 @@
+#include "input/input_event.h"
+
+#include <cstring>
+
+namespace zanli {
+
+namespace {
+
+constexpr std::uint16_t EV_KEY_TYPE = 1;
+constexpr std::uint16_t EV_ABS_TYPE = 3;
+
+constexpr std::uint16_t ABS_Z_CODE = 2;
+constexpr std::uint16_t ABS_RZ_CODE = 5;
+constexpr std::uint16_t ABS_HAT0X_CODE = 16;
+constexpr std::uint16_t ABS_HAT0Y_CODE = 17;
+
+// Analog triggers report 0..255; past the middle counts as pressed.
+constexpr std::int32_t TRIGGER_THRESHOLD = 128;
+
+struct KeyMapping {
+  std::uint16_t key;
+  ButtonCode button;
+};
+
+// The console labels its face buttons the other way round from the kernel's compass names:
+// BTN_EAST is A, BTN_SOUTH is B, BTN_WEST is X, BTN_NORTH is Y.
+constexpr KeyMapping KEY_TABLE[] = {
+    {103, ButtonCode::Up},         {108, ButtonCode::Down},     {105, ButtonCode::Left},
+    {106, ButtonCode::Right},      {305, ButtonCode::A},        {28, ButtonCode::A},
+    {304, ButtonCode::B},          {1, ButtonCode::B},          {308, ButtonCode::X},
+    {307, ButtonCode::Y},          {310, ButtonCode::L1},       {311, ButtonCode::R1},
+    {312, ButtonCode::L2},         {313, ButtonCode::R2},       {314, ButtonCode::Select},
+    {315, ButtonCode::Start},      {316, ButtonCode::Menu},     {115, ButtonCode::VolumeUp},
+    {114, ButtonCode::VolumeDown}, {14, ButtonCode::Backspace}, {57, ButtonCode::Space},
+};
+
+// A hat axis sends only when its value changes, so holding the D-pad sends one button.
+std::optional<ButtonCode> hat_edge(std::int32_t& last, std::int32_t value, ButtonCode negative,
+                                   ButtonCode positive) {
+  if (value == last) return std::nullopt;
+  last = value;
+  if (value == 1) return positive;
+  if (value == -1) return negative;
+  return std::nullopt;
+}
+
+}  // namespace
+
+InputEvent decode_record(std::string_view record, RecordLayout layout) {
+  InputEvent event;
+  const char* fields = record.data() + layout.type_offset;
+  std::memcpy(&event.type, fields, sizeof event.type);
+  std::memcpy(&event.code, fields + 2, sizeof event.code);
+  std::memcpy(&event.value, fields + 4, sizeof event.value);
+  return event;
+}
+
+std::optional<ButtonCode> button_for_key(std::uint16_t key_code) {
+  for (const KeyMapping& mapping : KEY_TABLE) {
+    if (mapping.key == key_code) return mapping.button;
+  }
+  return std::nullopt;
+}
+
+std::optional<ButtonCode> ButtonDecoder::handle(const InputEvent& event) {
+  if (event.type == EV_KEY_TYPE) {
+    // Press (1) and the kernel's autorepeat (2) send; release (0) does not.
+    if (event.value != 1 && event.value != 2) return std::nullopt;
+    return button_for_key(event.code);
+  }
+  if (event.type != EV_ABS_TYPE) return std::nullopt;
+  switch (event.code) {
+    case ABS_Z_CODE:
+      if (event.value > TRIGGER_THRESHOLD) return ButtonCode::L2;
+      return std::nullopt;
+    case ABS_RZ_CODE:
+      if (event.value > TRIGGER_THRESHOLD) return ButtonCode::R2;
+      return std::nullopt;
+    case ABS_HAT0X_CODE:
+      return hat_edge(hat_x_, event.value, ButtonCode::Left, ButtonCode::Right);
+    case ABS_HAT0Y_CODE:
+      return hat_edge(hat_y_, event.value, ButtonCode::Up, ButtonCode::Down);
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace zanli

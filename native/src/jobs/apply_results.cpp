@@ -1,0 +1,87 @@
+#include "jobs/apply_results.h"
+
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "app/app_state.h"
+#include "conversation/conversation_state.h"
+#include "core/version.h"
+#include "jobs/jobs.h"
+
+namespace zanli {
+
+void apply_transcription_result(AppState& state, TranscriptionResult result) {
+  if (result.ok) {
+    // The recognised text goes out exactly as received, even when empty.
+    send_prompt(state, std::move(result.text));
+  } else {
+    append_message(state, "assistant",
+                   "[!] Voice Dictation Failed: " + result.text +
+                       "\n\nPlease check your microphone or scan Phone QR [SELECT] to type from "
+                       "your phone.");
+  }
+  state.transcribing = false;
+  state.scroll_offset = 0;
+  state.screen = Screen::Chat;
+}
+
+void apply_chat_result(AppState& state, ChatResult result) {
+  state.scroll_offset = 0;
+  state.thinking = false;
+  if (!result.ok) {
+    append_message(state, "assistant",
+                   "[!] Request Failed: " + result.text +
+                       "\n\nTip: Scan the Phone QR [SELECT] to configure your Google Gemini or "
+                       "ChatGPT API key.");
+    return;
+  }
+  append_message(state, "assistant", result.text);
+  if (state.settings.voice_output) {
+    stop_speech(*state.speech);
+    state.speech_started_at = state.now();
+    start_speech_job(state.jobs, std::move(result.text), state.settings.voice_lang, state.speech);
+  }
+}
+
+void apply_update_check_result(AppState& state, UpdateCheckResult result) {
+  std::visit(
+      [&state](auto&& r) {
+        using R = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<R, UpdateAvailable>) {
+          state.pending_update = r.manifest;
+          state.update_state = UpdateState::available(std::move(r.manifest));
+        } else if constexpr (std::is_same_v<R, UpdateUpToDate>) {
+          state.pending_update.reset();
+          state.update_state = UpdateState::up_to_date(std::string(APP_VERSION));
+        } else {
+          state.update_state = UpdateState::failed(std::move(r.message));
+        }
+      },
+      std::move(result));
+}
+
+void apply_install_result(AppState& state, InstallResult result) {
+  if (result.ok) {
+    state.pending_update.reset();
+    state.update_state = UpdateState::installed("Update installed successfully!");
+  } else {
+    state.update_state = UpdateState::failed(std::move(result.message));
+  }
+}
+
+void collect_conversation_results(AppState& state) {
+  if (auto r = state.channels.transcription.try_receive()) {
+    apply_transcription_result(state, std::move(*r));
+  }
+  if (auto r = state.channels.chat.try_receive()) apply_chat_result(state, std::move(*r));
+}
+
+void collect_update_results(AppState& state) {
+  if (auto r = state.channels.update_check.try_receive()) {
+    apply_update_check_result(state, std::move(*r));
+  }
+  if (auto r = state.channels.install.try_receive()) apply_install_result(state, std::move(*r));
+}
+
+}  // namespace zanli

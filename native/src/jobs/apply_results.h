@@ -1,0 +1,20 @@
+#pragma once
+
+#include "jobs/job_results.h"
+
+namespace zanli {
+
+struct AppState;
+
+// How each job's message changes the app's state; applied whatever screen is shown.
+void apply_transcription_result(AppState& state, TranscriptionResult result);
+void apply_chat_result(AppState& state, ChatResult result);
+void apply_update_check_result(AppState& state, UpdateCheckResult result);
+void apply_install_result(AppState& state, InstallResult result);
+
+// The frame's result step: at most one message of each channel, transcription then chat.
+void collect_conversation_results(AppState& state);
+// The same for the update channels, update check then install.
+void collect_update_results(AppState& state);
+
+}  // namespace zanli

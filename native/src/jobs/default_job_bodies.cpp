@@ -1,0 +1,43 @@
+#include <chrono>
+#include <utility>
+
+#include "jobs/job_bodies.h"
+
+namespace zanli {
+
+// Each body below is replaced by its module's real one as that module lands; until then the
+// job answers with a plain failure so the app stays usable.
+JobBodies default_job_bodies() {
+  JobBodies bodies;
+  bodies.chat = [](const ChatJobInput&) {
+    return ChatResult::failure("Chat is not available in this build.");
+  };
+  bodies.transcribe = [](const AiSettings&, const std::string&) {
+    return TranscriptionResult::failure("Transcription is not available in this build.");
+  };
+  bodies.speak = [](const std::string&, const std::string&, const std::shared_ptr<SpeechControl>&) {
+  };
+  bodies.check_for_update = []() -> UpdateCheckResult {
+    return UpdateCheckFailed{"Update check is not available in this build."};
+  };
+  bodies.install_update = [](const OtaManifest&) {
+    return InstallResult::failure("Update install is not available in this build.");
+  };
+  return bodies;
+}
+
+AudioActions default_audio_actions() {
+  AudioActions audio;
+  audio.start_recording = [](const std::string& path) {
+    return VoiceRecorder{path, std::chrono::steady_clock::now(), std::nullopt};
+  };
+  audio.stop_recording = [](VoiceRecorder& recorder) {
+    if (recorder.process) recorder.process->kill_and_reap();
+    recorder.process.reset();
+  };
+  audio.apply_speaker_volume = [] {};
+  audio.change_volume = [](int) {};
+  return audio;
+}
+
+}  // namespace zanli

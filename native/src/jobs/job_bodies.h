@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conversation/chat_message.h"
+#include "jobs/job_results.h"
+#include "manifest/ota_manifest.h"
+#include "settings/ai_settings.h"
+#include "voice/speech_control.h"
+#include "voice/voice_recorder.h"
+
+namespace zanli {
+
+// What a chat job gets: private copies, taken when the prompt was sent.
+struct ChatJobInput {
+  AiSettings settings;
+  std::vector<ChatMessage> transcript;  // ends with the prompt as its last "user" entry
+  std::string prompt;
+  std::string settings_path;  // where a repaired model name is written
+};
+
+// The work each background job does, run on the job's own thread. The run loop only starts jobs
+// and applies their results; what a job does is plugged in here, so tests run the loop with
+// stand-ins and the real bodies are wired in default_job_bodies().
+struct JobBodies {
+  std::function<ChatResult(const ChatJobInput&)> chat;
+  std::function<TranscriptionResult(const AiSettings&, const std::string& wav_path)> transcribe;
+  // Sets and clears speaking_flag itself; sends nothing.
+  std::function<void(const std::string& text, const std::string& voice_lang,
+                     const std::shared_ptr<SpeechControl>& speech)>
+      speak;
+  std::function<UpdateCheckResult()> check_for_update;
+  std::function<InstallResult(const OtaManifest&)> install_update;
+};
+
+// Short local commands the run loop runs on its own thread (microphone, speaker), plugged in
+// the same way so the loop can be tested without the console's audio tools.
+struct AudioActions {
+  std::function<VoiceRecorder(const std::string& path)> start_recording;
+  std::function<void(VoiceRecorder&)> stop_recording;
+  std::function<void()> apply_speaker_volume;
+  std::function<void(int step)> change_volume;
+};
+
+// The bodies of this build.
+JobBodies default_job_bodies();
+AudioActions default_audio_actions();
+
+}  // namespace zanli
