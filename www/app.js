@@ -169,12 +169,27 @@
       }
       pairKey.value = '';
       settingsStale = true;
+      $('pair-current').hidden = true;
       show(result, 'ok', 'Key stored on the console.',
         `Provider: ${providerName(r.data.provider)} · Model: ${r.data.model}`,
         'The console shows the link within a few seconds.');
     } finally {
       done();
       updatePairHint();
+    }
+  }
+
+  // Tells whether the console already has a key for its provider, so a new one is a choice.
+  async function showCurrentLink() {
+    const r = await api('GET', '/api/settings');
+    const note = $('pair-current');
+    if (!r.ok || !isObject(r.data)) return;
+    const s = r.data;
+    const own = String((s.provider || '').toLowerCase() === 'openai' ? s.openai_key : s.gemini_key);
+    const key = own || String(s.api_key || '');
+    note.hidden = !key;
+    if (key) {
+      note.textContent = `The console has a ${providerName(s.provider)} key ending in ${key.slice(-4)} (model ${s.model}). A new key replaces it.`;
     }
   }
 
@@ -469,5 +484,5 @@
 
   updatePairHint();
   showView(viewOf(location.href));
-  loadStatus();
+  loadStatus().then(showCurrentLink);
 })();

@@ -48,7 +48,8 @@ function tempDir(prefix) {
 }
 
 // A scripted HTTP service on 127.0.0.1. routes maps "METHOD /path" or "/path" to a handler
-// (req, body) => { status, headers, body }; every request is recorded.
+// (req, body) => { status, headers, body | json }, "*" catching the rest; every request is
+// recorded.
 async function fakeService(routes = {}) {
   const requests = [];
   const server = http.createServer((req, res) => {
@@ -58,7 +59,7 @@ async function fakeService(routes = {}) {
       const body = Buffer.concat(chunks);
       const pathOnly = req.url.split('?')[0];
       requests.push({ method: req.method, url: req.url, path: pathOnly, headers: req.headers, body: body.toString('utf8') });
-      const route = routes[`${req.method} ${pathOnly}`] || routes[pathOnly];
+      const route = routes[`${req.method} ${pathOnly}`] || routes[pathOnly] || routes['*'];
       const answer = route ? route(req, body) : { status: 404, body: 'not found' };
       const payload = answer.json !== undefined ? JSON.stringify(answer.json) : answer.body || '';
       res.writeHead(answer.status || 200, answer.headers || { 'Content-Type': answer.json !== undefined ? 'application/json' : 'application/octet-stream' });
