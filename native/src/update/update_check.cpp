@@ -1,0 +1,53 @@
+#include "update/update_check.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/overrides.h"
+#include "core/version.h"
+#include "manifest/parse_manifest.h"
+#include "manifest/version_rule.h"
+#include "process/run_tool.h"
+#include "update/ota_log.h"
+
+namespace zanli {
+namespace {
+
+// The body of one manifest request, or nothing when curl could not start, failed, or sent no
+// byte (an empty answer counts as unreachable so that the fallback is tried).
+std::optional<std::string> fetch_manifest(const std::string& url, const char* connect_timeout,
+                                          const char* max_time) {
+  auto run = run_tool("curl", {"-4", "-s", "-L", "--connect-timeout", connect_timeout, "--max-time",
+                               max_time, url});
+  if (!run.ok() || !run->success() || run->stdout_bytes.empty()) return std::nullopt;
+  return run->stdout_text();
+}
+
+}  // namespace
+
+UpdateCheckResult check_for_update() {
+  const std::string url = update_manifest_url();
+  ota_log("[OTA] Checking for updates from: " + url);
+  auto body = fetch_manifest(url, "6", "12");
+  if (!body) {
+    ota_log("[OTA] Primary endpoint unreachable, checking fallback...");
+    body = fetch_manifest(local_manifest_url(), "3", "6");
+    if (!body) return UpdateCheckFailed{std::string(UPDATE_UNREACHABLE_MESSAGE)};
+  }
+
+  // A server that answers with something else (an HTML error page arrives with exit code 0)
+  // is not a reason to ask the daemon: the server was reached.
+  auto manifest = parse_manifest(*body);
+  if (!manifest.ok()) return UpdateCheckFailed{std::string(INVALID_MANIFEST_MESSAGE)};
+
+  const std::string current(APP_VERSION);
+  if (is_newer_version(manifest->version, current)) {
+    ota_log("[OTA] Found new version: " + manifest->version + " (current: " + current + ")");
+    return UpdateAvailable{std::move(manifest).value()};
+  }
+  ota_log("[OTA] App is already up to date: " + current);
+  return UpdateUpToDate{};
+}
+
+}  // namespace zanli

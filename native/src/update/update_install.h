@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "jobs/job_results.h"
+#include "manifest/ota_manifest.h"
+
+namespace zanli {
+
+inline constexpr std::uintmax_t MIN_UPDATE_BYTES = 200000;
+inline constexpr std::string_view INSTALLED_MESSAGE = "Update installed successfully!";
+inline constexpr std::string_view NO_CHECKSUM_MESSAGE = "Update has no checksum; not installed";
+inline constexpr std::string_view CORRUPT_DOWNLOAD_MESSAGE =
+    "Downloaded update file is too small or corrupted";
+inline constexpr std::string_view INSTALL_BUSY_MESSAGE = "An update is already being installed";
+
+// The app folder: app_dir() when it exists, else two levels above the running program (which
+// lives in <app>/bin), else app_dir() again.
+std::string resolve_app_dir();
+
+// "/tmp/zanli-ai-restart" (under ZANLI_TMP_DIR): the start script restarts the app when the app
+// has exited and this file exists.
+std::string restart_marker_path();
+// Writes "1" to the restart marker; a failure is ignored.
+void write_restart_marker();
+
+// Downloads manifest.download_url, checks its size and SHA-256 against manifest.sha256, and
+// puts it in place: a URL ending in ".zip" is an archive unpacked over the app folder, anything
+// else a single program installed as bin/zanli-ai-native64 and bin/zanli-ai-native. Then the
+// permissions, version.json and the restart marker. A download without a matching digest is
+// never installed. Only one install runs at a time (a second gets INSTALL_BUSY_MESSAGE).
+// Blocks for up to 120 s of download plus the file work; run it on a job thread.
+InstallResult install_update(const OtaManifest& manifest);
+
+}  // namespace zanli
