@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chat/chat_options.h"
+#include "conversation/chat_message.h"
+#include "core/result.h"
+#include "jobs/job_results.h"
+#include "settings/ai_settings.h"
+
+namespace zanli {
+
+// The chat job's body: chat_completion, and when it fails because the model is retired, one
+// repair and one retry. A Gemini user is first moved to the default Gemini model; otherwise the
+// service's model listing picks a replacement. A healed model is saved to settings_path (the
+// settings file the app chose at start-up) so the next requests use it. On a failed repair the
+// first failure is returned.
+ChatResult chat_with_auto_heal(const AiSettings& settings,
+                               const std::vector<ChatMessage>& conversation,
+                               const std::string& prompt, const std::string& settings_path,
+                               const ChatOptions& options = {});
+
+// The model names the provider's service offers (OpenAI "data" ids or Gemini "models" names).
+Result<std::vector<std::string>> list_models(const AiSettings& settings,
+                                             const CurlLimits& limits = MODEL_LIST_LIMITS);
+
+// The preferred listed model for the provider, or its last resort (which need not be listed).
+std::string choose_replacement_model(std::string_view provider,
+                                     const std::vector<std::string>& models);
+
+}  // namespace zanli
