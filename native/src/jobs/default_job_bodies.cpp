@@ -1,6 +1,7 @@
 #include <chrono>
 #include <utility>
 
+#include "chat/auto_heal.h"
 #include "jobs/job_bodies.h"
 
 namespace zanli {
@@ -9,8 +10,8 @@ namespace zanli {
 // job answers with a plain failure so the app stays usable.
 JobBodies default_job_bodies() {
   JobBodies bodies;
-  bodies.chat = [](const ChatJobInput&) {
-    return ChatResult::failure("Chat is not available in this build.");
+  bodies.chat = [](const ChatJobInput& input) {
+    return chat_with_auto_heal(input.settings, input.transcript, input.prompt, input.settings_path);
   };
   bodies.transcribe = [](const AiSettings&, const std::string&) {
     return TranscriptionResult::failure("Transcription is not available in this build.");
