@@ -1,0 +1,84 @@
+#pragma once
+
+// The Linux frame buffer interface as the kernel lays it out for the build's word size
+// (declared here so the static ARM builds need no kernel headers), and the pure decisions
+// open_framebuffer takes from the device's answers.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zanli {
+
+inline constexpr unsigned long FBIOGET_VSCREENINFO = 0x4600;
+inline constexpr unsigned long FBIOGET_FSCREENINFO = 0x4602;
+inline constexpr unsigned long FBIOPAN_DISPLAY = 0x4606;
+
+struct FbBitfield {
+  std::uint32_t offset;
+  std::uint32_t length;
+  std::uint32_t msb_right;
+};
+
+struct FbVarScreenInfo {
+  std::uint32_t xres, yres;
+  std::uint32_t xres_virtual, yres_virtual;
+  std::uint32_t xoffset, yoffset;
+  std::uint32_t bits_per_pixel;
+  std::uint32_t grayscale;
+  FbBitfield red, green, blue, transp;
+  std::uint32_t nonstd;
+  std::uint32_t activate;
+  std::uint32_t height, width;
+  std::uint32_t accel_flags;
+  std::uint32_t pixclock;
+  std::uint32_t left_margin, right_margin, upper_margin, lower_margin;
+  std::uint32_t hsync_len, vsync_len;
+  std::uint32_t sync;
+  std::uint32_t vmode;
+  std::uint32_t rotate;
+  std::uint32_t colorspace;
+  std::uint32_t reserved[4];
+};
+
+// The two "unsigned long" addresses make this record word-size dependent.
+struct FbFixScreenInfo {
+  char id[16];
+  unsigned long smem_start;
+  std::uint32_t smem_len;
+  std::uint32_t type;
+  std::uint32_t type_aux;
+  std::uint32_t visual;
+  std::uint16_t xpanstep, ypanstep, ywrapstep;
+  std::uint32_t line_length;
+  unsigned long mmio_start;
+  std::uint32_t mmio_len;
+  std::uint32_t accel;
+  std::uint16_t capabilities;
+  std::uint16_t reserved[2];
+};
+
+static_assert(sizeof(FbVarScreenInfo) == 160);
+static_assert(offsetof(FbVarScreenInfo, xoffset) == 16);
+#if defined(__LP64__)
+static_assert(sizeof(FbFixScreenInfo) == 80);
+static_assert(offsetof(FbFixScreenInfo, smem_len) == 24);
+static_assert(offsetof(FbFixScreenInfo, line_length) == 48);
+#else
+static_assert(sizeof(FbFixScreenInfo) == 68);
+static_assert(offsetof(FbFixScreenInfo, smem_len) == 20);
+static_assert(offsetof(FbFixScreenInfo, line_length) == 44);
+#endif
+
+// What a frame looks like on a device, decided from its (possibly zeroed) screen records.
+struct FrameGeometry {
+  std::uint32_t width;
+  std::uint32_t height;
+  std::uint32_t stride;    // bytes per device line
+  std::size_t map_len;     // bytes of video memory to map; 0 means the mapping is refused
+  bool needs_pan_reset;    // the visible area does not start at the start of video memory
+};
+
+FrameGeometry frame_geometry(std::uint32_t profile_width, std::uint32_t profile_height,
+                             const FbVarScreenInfo& var, const FbFixScreenInfo& fix);
+
+}  // namespace zanli

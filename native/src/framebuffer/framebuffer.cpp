@@ -1,0 +1,201 @@
+#include "framebuffer/framebuffer.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "config/overrides.h"
+#include "framebuffer/fb_device.h"
+#include "framebuffer/frame_png.h"
+#include "text/utf8.h"
+
+namespace zanli {
+
+class DeviceMapping {
+ public:
+  DeviceMapping(int fd, void* address, std::size_t length)
+      : fd_(fd), address_(address), length_(length) {}
+  ~DeviceMapping() {
+    if (address_ != nullptr) munmap(address_, length_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DeviceMapping(const DeviceMapping&) = delete;
+  DeviceMapping& operator=(const DeviceMapping&) = delete;
+
+ private:
+  int fd_;
+  void* address_;
+  std::size_t length_;
+};
+
+FrameGeometry frame_geometry(std::uint32_t profile_width, std::uint32_t profile_height,
+                             const FbVarScreenInfo& var, const FbFixScreenInfo& fix) {
+  FrameGeometry g{};
+  g.width = profile_width;
+  g.height = profile_height;
+  if (var.xres != 0 && var.yres != 0) {
+    g.width = var.xres;
+    g.height = var.yres;
+  }
+  g.stride = fix.line_length != 0 ? fix.line_length : g.width * 4;
+  g.map_len = fix.smem_len;
+  g.needs_pan_reset = var.xoffset != 0 || var.yoffset != 0;
+  return g;
+}
+
+namespace {
+
+void print_line(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+bool simulation_forced() {
+  const char* value = std::getenv("TRIMUI_SIMULATOR");
+  if (value == nullptr) return false;
+  const std::string_view text(value);
+  return text == "1" || ascii_lower(text) == "true";
+}
+
+void become_simulator(Framebuffer& fb) {
+  fb.map = nullptr;
+  fb.map_len = 0;
+  fb.fd = -1;
+  fb.device.reset();
+  fb.stride = fb.width * 4;
+  fb.sim.path = overrides().sim_png;
+}
+
+}  // namespace
+
+Framebuffer open_framebuffer(std::uint32_t profile_width, std::uint32_t profile_height) {
+  Framebuffer fb;
+  fb.width = profile_width;
+  fb.height = profile_height;
+
+  std::string failure;
+  int fd = -1;
+  if (simulation_forced()) {
+    failure = "Forced simulator mode";
+  } else {
+    const std::string path = sysroot_path("/dev/fb0");
+    fd = ::open(path.c_str(), O_RDWR | O_SYNC | O_CLOEXEC);
+    if (fd < 0) failure = std::strerror(errno);
+  }
+
+  if (fd < 0) {
+    print_line("[Framebuffer] Notice: Could not open /dev/fb0 (" + failure +
+               "). Initializing Desktop Simulator mode.");
+    become_simulator(fb);
+  } else {
+    FbVarScreenInfo var{};
+    FbFixScreenInfo fix{};
+    // A failed query leaves its record zero, which falls back to the profile size below.
+    (void)ioctl(fd, FBIOGET_VSCREENINFO, &var);
+    (void)ioctl(fd, FBIOGET_FSCREENINFO, &fix);
+    const FrameGeometry g = frame_geometry(profile_width, profile_height, var, fix);
+    if (g.needs_pan_reset) {
+      // Some firmwares leave the display panned to a second page; we draw at offset 0.
+      var.xoffset = 0;
+      var.yoffset = 0;
+      (void)ioctl(fd, FBIOPAN_DISPLAY, &var);
+    }
+    fb.width = g.width;
+    fb.height = g.height;
+    fb.stride = g.stride;
+
+    void* address = MAP_FAILED;
+    if (g.map_len != 0) {
+      address = mmap(nullptr, g.map_len, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    }
+    if (address == MAP_FAILED) {
+      print_line("[Framebuffer] Warning: mmap /dev/fb0 failed. Running in emulator mode.");
+      ::close(fd);
+      become_simulator(fb);
+    } else {
+      fb.device = std::make_shared<DeviceMapping>(fd, address, g.map_len);
+      fb.map = static_cast<std::uint8_t*>(address);
+      fb.map_len = g.map_len;
+      fb.fd = fd;
+      print_line("[Framebuffer] Mapped /dev/fb0: " + std::to_string(fb.width) + "x" +
+                 std::to_string(fb.height) + " stride: " + std::to_string(fb.stride) + " bytes");
+    }
+  }
+
+  fb.pixels.assign(static_cast<std::size_t>(fb.width) * fb.height, STARTUP_FILL);
+  return fb;
+}
+
+Framebuffer make_offscreen_framebuffer(std::uint32_t width, std::uint32_t height) {
+  Framebuffer fb;
+  fb.width = width;
+  fb.height = height;
+  fb.stride = width * 4;
+  fb.pixels.assign(static_cast<std::size_t>(width) * height, STARTUP_FILL);
+  return fb;
+}
+
+void clear(Framebuffer& fb, Color color) { std::fill(fb.pixels.begin(), fb.pixels.end(), color); }
+
+void copy_frame(const Framebuffer& fb) {
+  if (fb.map == nullptr || fb.map_len == 0) return;
+  const std::size_t row_bytes = static_cast<std::size_t>(fb.width) * 4;
+  const auto* source = reinterpret_cast<const std::uint8_t*>(fb.pixels.data());
+  if (fb.stride == row_bytes) {
+    std::memcpy(fb.map, source, std::min(fb.map_len, row_bytes * fb.height));
+    return;
+  }
+  for (std::size_t y = 0; y < fb.height; ++y) {
+    const std::size_t offset = y * fb.stride;
+    if (offset + row_bytes > fb.map_len) continue;
+    std::memcpy(fb.map + offset, source + y * row_bytes, row_bytes);
+  }
+}
+
+namespace {
+
+void write_sim_frame(Framebuffer& fb, std::chrono::steady_clock::time_point now) {
+  SimFrameOutput& sim = fb.sim;
+  if (sim.path.empty()) return;
+  if (sim.written && now - sim.last_write < SIM_PNG_INTERVAL) return;
+  if (sim.written && sim.last_written == fb.pixels) return;
+  // A failed write is retried no sooner than the next interval.
+  sim.last_write = now;
+  sim.written = true;
+  if (write_png_atomically(sim.path, fb.pixels.data(), fb.width, fb.height)) {
+    sim.last_written = fb.pixels;
+  }
+}
+
+}  // namespace
+
+void present(Framebuffer& fb) { present(fb, std::chrono::steady_clock::now()); }
+
+void present(Framebuffer& fb, std::chrono::steady_clock::time_point now) {
+  if (fb.is_simulator()) {
+    write_sim_frame(fb, now);
+    return;
+  }
+  copy_frame(fb);
+}
+
+void close_framebuffer(Framebuffer& fb) {
+  if (fb.map != nullptr && fb.map_len != 0) std::memset(fb.map, 0, fb.map_len);
+  fb.device.reset();
+  fb.map = nullptr;
+  fb.map_len = 0;
+  fb.fd = -1;
+  fb.pixels.clear();
+  fb.pixels.shrink_to_fit();
+}
+
+}  // namespace zanli

@@ -1,0 +1,91 @@
+#pragma once
+
+// The frame surface: a back buffer of 32-bit pixels the size of the screen, copied once per
+// frame into the mapped memory of /dev/fb0. Without a usable device (or when forced) it runs as
+// a desktop simulator: drawing works as usual and present() only writes an optional PNG preview.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zanli {
+
+// 0xAARRGGBB: blue in bits 0-7, green 8-15, red 16-23, alpha 24-31. In device memory a pixel
+// is the bytes B, G, R, A, which is how a little-endian word is stored, so frames copy as is.
+using Color = std::uint32_t;
+
+// Owns the descriptor and the shared mapping of the device; unmaps and closes when destroyed.
+class DeviceMapping;
+
+// Simulator preview written on present() when ZANLI_SIM_PNG names a file.
+struct SimFrameOutput {
+  std::string path;                    // empty: no preview
+  std::vector<Color> last_written;     // pixels of the last PNG written
+  std::chrono::steady_clock::time_point last_write{};
+  bool written = false;
+};
+
+struct Framebuffer {
+  std::vector<Color> pixels;  // width x height, row-major: (x, y) is pixels[y * width + x]
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint8_t* map = nullptr;  // start of the device memory; null in simulator mode
+  std::size_t map_len = 0;      // bytes mapped; 0 in simulator mode
+  std::uint32_t stride = 0;     // bytes per device line
+  std::int32_t fd = -1;         // -1 in simulator mode
+
+  std::shared_ptr<DeviceMapping> device;  // keeps map and fd alive; null when not mapped here
+  SimFrameOutput sim;
+
+  std::uint32_t get_width() const { return width; }
+  std::uint32_t get_height() const { return height; }
+  bool is_simulator() const { return map == nullptr || map_len == 0; }
+};
+
+inline constexpr Color STARTUP_FILL = 0xFF0B0F19;
+inline constexpr std::chrono::milliseconds SIM_PNG_INTERVAL{250};  // at most 4 previews a second
+
+// Opens /dev/fb0 (below ZANLI_SYSROOT) or falls back to simulator mode; never fails. Prints one
+// "[Framebuffer] ..." line.
+Framebuffer open_framebuffer(std::uint32_t profile_width, std::uint32_t profile_height);
+
+// A simulator-mode surface with no device and no preview output (tests, tools, benchmarks).
+Framebuffer make_offscreen_framebuffer(std::uint32_t width, std::uint32_t height);
+
+void clear(Framebuffer& fb, Color color);
+
+// Stores the word unchanged. Callers clip first.
+inline void set_pixel(Framebuffer& fb, std::int32_t x, std::int32_t y, Color color) {
+  fb.pixels[static_cast<std::size_t>(y) * fb.width + static_cast<std::size_t>(x)] = color;
+}
+
+// floor((src * weight + dst * (255 - weight)) / 255) per colour channel; alpha becomes 0xFF.
+inline Color blend_color(Color dst, Color src, std::uint32_t weight) {
+  const std::uint32_t inv = 255 - weight;
+  const std::uint32_t r = (((src >> 16) & 0xFF) * weight + ((dst >> 16) & 0xFF) * inv) / 255;
+  const std::uint32_t g = (((src >> 8) & 0xFF) * weight + ((dst >> 8) & 0xFF) * inv) / 255;
+  const std::uint32_t b = ((src & 0xFF) * weight + (dst & 0xFF) * inv) / 255;
+  return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+inline void blend_pixel(Framebuffer& fb, std::int32_t x, std::int32_t y, Color color,
+                        std::uint32_t weight) {
+  Color& dst = fb.pixels[static_cast<std::size_t>(y) * fb.width + static_cast<std::size_t>(x)];
+  dst = blend_color(dst, color, weight);
+}
+
+// Copies the frame to the device: one block when lines are packed, else row by row at each
+// line start, skipping rows that would not fit in the mapping.
+void copy_frame(const Framebuffer& fb);
+
+// Once per frame. Mapped: copy_frame. Simulator: writes the preview PNG if configured.
+void present(Framebuffer& fb);
+void present(Framebuffer& fb, std::chrono::steady_clock::time_point now);
+
+// At normal exit: leaves a mapped screen black, unmaps, frees the pixels, closes the device.
+void close_framebuffer(Framebuffer& fb);
+
+}  // namespace zanli

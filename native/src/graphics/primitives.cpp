@@ -1,0 +1,292 @@
+#include "graphics/primitives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+// Sections: clipping helpers; rectangles; discs and rings; glow; sparkle; pictograms.
+
+namespace zanli {
+
+namespace {
+
+// Geometry is widened to 64 bits so that far off-screen coordinates cannot overflow.
+using Wide = std::int64_t;
+
+struct Span {
+  Wide begin;  // first column or row
+  Wide end;    // one past the last
+  bool empty() const { return begin >= end; }
+};
+
+Span clip(Wide begin, Wide end, std::uint32_t limit) {
+  return {std::max<Wide>(begin, 0), std::min<Wide>(end, limit)};
+}
+
+Color* row_of(Framebuffer& fb, Wide y) {
+  return fb.pixels.data() + static_cast<std::size_t>(y) * fb.width;
+}
+
+void store_clipped(Framebuffer& fb, Wide x, Wide y, Color color) {
+  if (x < 0 || y < 0 || x >= fb.width || y >= fb.height) return;
+  row_of(fb, y)[x] = color;
+}
+
+void fill_rect_wide(Framebuffer& fb, Wide x, Wide y, Wide w, Wide h, Color color) {
+  if (w <= 0 || h <= 0) return;
+  const Span cols = clip(x, x + w, fb.width);
+  const Span rows = clip(y, y + h, fb.height);
+  if (cols.empty() || rows.empty()) return;
+  for (Wide py = rows.begin; py < rows.end; ++py) {
+    std::fill(row_of(fb, py) + cols.begin, row_of(fb, py) + cols.end, color);
+  }
+}
+
+// Largest d >= 0 with d * d <= n (n >= 0).
+Wide isqrt(Wide n) {
+  auto d = static_cast<Wide>(std::sqrt(static_cast<double>(n)));
+  while (d * d > n) --d;
+  while ((d + 1) * (d + 1) <= n) ++d;
+  return d;
+}
+
+// Alpha rule of discs and rings: 0 and 255 are opaque, anything between blends.
+void write_alpha_rule(Color& dst, Color color) {
+  const std::uint32_t a = color >> 24;
+  if (a == 0 || a == 255) {
+    dst = color | 0xFF000000u;
+  } else {
+    dst = blend_color(dst, color, a);
+  }
+}
+
+}  // namespace
+
+// ---- Rectangles ----
+
+void fill_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+               Color color) {
+  fill_rect_wide(fb, x, y, w, h, color);
+}
+
+void fill_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
+                       std::int32_t h, std::int32_t radius, Color color) {
+  const Wide r = std::min<Wide>({radius, w / 2, h / 2});
+  if (r <= 0) {
+    fill_rect_wide(fb, x, y, w, h, color);
+    return;
+  }
+  fill_rect_wide(fb, Wide{x} + r, y, Wide{w} - 2 * r, h, color);
+  fill_rect_wide(fb, x, Wide{y} + r, r, Wide{h} - 2 * r, color);
+  fill_rect_wide(fb, Wide{x} + w - r, Wide{y} + r, r, Wide{h} - 2 * r, color);
+  // Corners: for each dy the covered dx form the run 0..reach, so each corner row is one run.
+  const Wide left = Wide{x} + r;
+  const Wide right = Wide{x} + w - r - 1;
+  const Wide top = Wide{y} + r;
+  const Wide bottom = Wide{y} + h - r - 1;
+  for (Wide dy = 0; dy <= r; ++dy) {
+    const Wide reach = isqrt(r * r - dy * dy);
+    fill_rect_wide(fb, left - reach, top - dy, reach + 1, 1, color);
+    fill_rect_wide(fb, right, top - dy, reach + 1, 1, color);
+    fill_rect_wide(fb, left - reach, bottom + dy, reach + 1, 1, color);
+    fill_rect_wide(fb, right, bottom + dy, reach + 1, 1, color);
+  }
+}
+
+void draw_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
+                       std::int32_t h, std::int32_t radius, std::int32_t thickness, Color color) {
+  const Wide left = Wide{x} + radius;
+  const Wide right = Wide{x} + w - radius - 1;
+  const Wide top = Wide{y} + radius;
+  const Wide bottom = Wide{y} + h - radius - 1;
+  for (Wide i = 0; i < thickness; ++i) {
+    if (w - 2 * i <= 0 || h - 2 * i <= 0) continue;
+    const Wide line_w = Wide{w} - 2 * Wide{radius};
+    const Wide line_h = Wide{h} - 2 * Wide{radius};
+    fill_rect_wide(fb, left, Wide{y} + i, line_w, 1, color);
+    fill_rect_wide(fb, left, Wide{y} + h - i - 1, line_w, 1, color);
+    fill_rect_wide(fb, Wide{x} + i, top, 1, line_h, color);
+    fill_rect_wide(fb, Wide{x} + w - i - 1, top, 1, line_h, color);
+    const Wide c = Wide{radius} - i;
+    for (Wide dy = 0; dy <= c; ++dy) {
+      for (Wide dx = 0; dx <= c; ++dx) {
+        const Wide d2 = dx * dx + dy * dy;
+        if (d2 < (c - 1) * (c - 1) || d2 > c * c) continue;
+        store_clipped(fb, left - dx, top - dy, color);
+        store_clipped(fb, right + dx, top - dy, color);
+        store_clipped(fb, left - dx, bottom + dy, color);
+        store_clipped(fb, right + dx, bottom + dy, color);
+      }
+    }
+  }
+}
+
+// ---- Discs and rings ----
+
+void fill_circle(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t r, Color color) {
+  if (r < 0) return;
+  const Wide rr = Wide{r} * r;
+  const Span rows = clip(Wide{cy} - r, Wide{cy} + r + 1, fb.height);
+  for (Wide py = rows.begin; py < rows.end; ++py) {
+    const Wide dy = py - cy;
+    const Wide reach = isqrt(rr - dy * dy);
+    const Span cols = clip(Wide{cx} - reach, Wide{cx} + reach + 1, fb.width);
+    Color* row = row_of(fb, py);
+    for (Wide px = cols.begin; px < cols.end; ++px) write_alpha_rule(row[px], color);
+  }
+}
+
+void draw_ring(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t r,
+               std::int32_t thickness, Color color) {
+  if (r < 0) return;
+  const Wide outer = Wide{r} * r;
+  const Wide inner = (Wide{r} - thickness) * (Wide{r} - thickness);
+  const Span rows = clip(Wide{cy} - r, Wide{cy} + r + 1, fb.height);
+  const Span cols = clip(Wide{cx} - r, Wide{cx} + r + 1, fb.width);
+  for (Wide py = rows.begin; py < rows.end; ++py) {
+    const Wide dy2 = (py - cy) * (py - cy);
+    Color* row = row_of(fb, py);
+    for (Wide px = cols.begin; px < cols.end; ++px) {
+      const Wide d2 = (px - cx) * (px - cx) + dy2;
+      if (d2 >= inner && d2 <= outer) write_alpha_rule(row[px], color);
+    }
+  }
+}
+
+// ---- Glow ----
+
+namespace {
+
+// Weights of one glow size, indexed by the offset from the centre: the per-pixel square root
+// and divide happen once per size instead of once per pixel per frame.
+struct GlowTable {
+  Wide rx = 0;
+  Wide ry = 0;
+  // For each |dy| in 0..ry, 2 * rx + 1 weights for dx = -rx..rx, and the non-zero run.
+  std::vector<std::uint8_t> weights;
+  std::vector<std::pair<Wide, Wide>> runs;  // [first, last + 1) as dx + rx; empty when equal
+};
+
+std::uint8_t glow_weight(Wide dx, Wide dy, Wide rx, Wide ry) {
+  const float nx = static_cast<float>(dx) / static_cast<float>(rx);
+  const float ny = static_cast<float>(dy) / static_cast<float>(ry);
+  const float s = nx * nx + ny * ny;
+  if (!(s < 1.0f)) return 0;
+  const float k = 1.0f - std::sqrt(s);
+  return static_cast<std::uint8_t>(std::floor(k * k * static_cast<float>(GLOW_MAX_WEIGHT)));
+}
+
+GlowTable make_glow_table(Wide rx, Wide ry) {
+  GlowTable t;
+  t.rx = rx;
+  t.ry = ry;
+  const Wide row_len = 2 * rx + 1;
+  t.weights.resize(static_cast<std::size_t>(row_len * (ry + 1)));
+  t.runs.resize(static_cast<std::size_t>(ry + 1));
+  for (Wide dy = 0; dy <= ry; ++dy) {
+    std::uint8_t* row = t.weights.data() + dy * row_len;
+    Wide first = row_len;
+    Wide last = -1;
+    for (Wide i = 0; i < row_len; ++i) {
+      row[i] = glow_weight(i - rx, dy, rx, ry);
+      if (row[i] != 0) {
+        first = std::min(first, i);
+        last = i;
+      }
+    }
+    t.runs[static_cast<std::size_t>(dy)] = last < 0 ? std::pair<Wide, Wide>{0, 0}
+                                                    : std::pair<Wide, Wide>{first, last + 1};
+  }
+  return t;
+}
+
+const GlowTable& glow_table(Wide rx, Wide ry) {
+  // Only a couple of sizes are drawn (the welcome glow, the dock's), so they are kept for good.
+  thread_local std::map<std::pair<Wide, Wide>, GlowTable> tables;
+  auto it = tables.find({rx, ry});
+  if (it == tables.end()) it = tables.emplace(std::pair{rx, ry}, make_glow_table(rx, ry)).first;
+  return it->second;
+}
+
+}  // namespace
+
+void draw_glow(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t rx,
+               std::int32_t ry) {
+  if (rx <= 0 || ry <= 0) return;  // a zero radius divides by zero: nothing to light
+  const GlowTable& t = glow_table(rx, ry);
+  const Wide row_len = 2 * t.rx + 1;
+  const std::uint32_t src_r = (GLOW_COLOR >> 16) & 0xFF;
+  const std::uint32_t src_g = (GLOW_COLOR >> 8) & 0xFF;
+  const std::uint32_t src_b = GLOW_COLOR & 0xFF;
+  const Span rows = clip(Wide{cy} - ry, Wide{cy} + ry + 1, fb.height);
+  for (Wide py = rows.begin; py < rows.end; ++py) {
+    const Wide ady = py > cy ? py - cy : cy - py;
+    const auto [run_begin, run_end] = t.runs[static_cast<std::size_t>(ady)];
+    // Columns of the non-zero run, clipped to the surface.
+    const Span cols = clip(Wide{cx} - t.rx + run_begin, Wide{cx} - t.rx + run_end, fb.width);
+    if (cols.empty()) continue;
+    const std::uint8_t* weights = t.weights.data() + ady * row_len;
+    const Wide shift = t.rx - cx;  // column px reads weights[px + shift]
+    Color* row = row_of(fb, py);
+    for (Wide px = cols.begin; px < cols.end; ++px) {
+      const std::uint32_t w = weights[px + shift];
+      const Color dst = row[px];
+      const std::uint32_t inv = 255 - w;
+      const std::uint32_t r = (src_r * w + ((dst >> 16) & 0xFF) * inv) / 255;
+      const std::uint32_t g = (src_g * w + ((dst >> 8) & 0xFF) * inv) / 255;
+      const std::uint32_t b = (src_b * w + (dst & 0xFF) * inv) / 255;
+      // Weight 0 leaves the pixel as it was, alpha byte included.
+      row[px] = w != 0 ? (0xFF000000u | (r << 16) | (g << 8) | b) : dst;
+    }
+  }
+}
+
+// ---- Sparkle ----
+
+void draw_sparkle(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t r) {
+  if (r <= 0) return;
+  // The test is sqrt(|dy| / r) + sqrt(|dx| / r) <= 1.04: both terms take only r + 1 values.
+  thread_local std::vector<float> roots;
+  roots.resize(static_cast<std::size_t>(r) + 1);
+  for (std::int32_t d = 0; d <= r; ++d) {
+    roots[static_cast<std::size_t>(d)] =
+        std::sqrt(static_cast<float>(d) / static_cast<float>(r));
+  }
+  const Span rows = clip(Wide{cy} - r, Wide{cy} + r + 1, fb.height);
+  const Span cols = clip(Wide{cx} - r, Wide{cx} + r + 1, fb.width);
+  for (Wide py = rows.begin; py < rows.end; ++py) {
+    const Wide dy = py - cy;
+    const float ry = roots[static_cast<std::size_t>(dy < 0 ? -dy : dy)];
+    const Color left = dy < 0 ? SPARKLE_UPPER_LEFT : SPARKLE_LOWER_LEFT;
+    const Color right = dy < 0 ? SPARKLE_UPPER_RIGHT : SPARKLE_LOWER_RIGHT;
+    Color* row = row_of(fb, py);
+    for (Wide px = cols.begin; px < cols.end; ++px) {
+      const Wide dx = px - cx;
+      if (ry + roots[static_cast<std::size_t>(dx < 0 ? -dx : dx)] <= 1.04f) {
+        row[px] = dx < 0 ? left : right;
+      }
+    }
+  }
+}
+
+// ---- Pictograms ----
+
+void draw_mic_icon(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t size,
+                   Color color) {
+  const std::int32_t s = size;
+  fill_rounded_rect(fb, cx - s / 4, cy - s / 2, s / 2, 3 * s / 5, s / 4, color);
+  draw_rounded_rect(fb, cx - (s / 2 + 6) / 2, cy - 3, s / 2 + 6, 2 * s / 5, s / 4 + 3, 2, color);
+  fill_rect(fb, cx - 1, cy - 3 + 2 * s / 5, 2, s / 5, color);
+  fill_rect(fb, cx - s / 4 - 2, cy - 3 + 2 * s / 5 + s / 5, s / 2 + 4, 2, color);
+}
+
+void draw_finder_mark(Framebuffer& fb, std::int32_t x, std::int32_t y, Color color) {
+  fill_rect(fb, x, y, 7, 2, color);
+  fill_rect(fb, x, y + 5, 7, 2, color);
+  fill_rect(fb, x, y, 2, 7, color);
+  fill_rect(fb, x + 5, y, 2, 7, color);
+}
+
+}  // namespace zanli

@@ -1,0 +1,47 @@
+#pragma once
+
+// Integer-geometry shapes drawn straight into the back buffer. Every primitive clips itself to
+// the surface; there is no anti-aliasing and no clip stack.
+//
+// Two ways of writing a colour:
+//   store      - the word is written unchanged, alpha byte included (rectangles, rounded
+//                rectangles, pictograms): a low alpha byte does not make them translucent.
+//   alpha rule - alpha 0 or 255 writes the colour opaque; 1..254 blends with that weight
+//                (discs and rings).
+
+#include <cstdint>
+
+#include "framebuffer/framebuffer.h"
+
+namespace zanli {
+
+void fill_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+               Color color);
+void fill_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
+                       std::int32_t h, std::int32_t radius, Color color);
+// The radius is not limited to half the box: the microphone holder relies on the arcs overlapping.
+void draw_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
+                       std::int32_t h, std::int32_t radius, std::int32_t thickness, Color color);
+void fill_circle(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t r, Color color);
+void draw_ring(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t r,
+               std::int32_t thickness, Color color);
+
+// Soft blue light behind the welcome screen (dark theme only); at most weight 70 at the centre.
+inline constexpr Color GLOW_COLOR = 0x28508C;
+inline constexpr std::uint32_t GLOW_MAX_WEIGHT = 70;
+void draw_glow(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t rx,
+               std::int32_t ry);
+
+// The logo mark: a four-pointed star with concave sides, one colour per quadrant.
+inline constexpr Color SPARKLE_UPPER_LEFT = 0xFF818CF8;
+inline constexpr Color SPARKLE_UPPER_RIGHT = 0xFF38BDF8;
+inline constexpr Color SPARKLE_LOWER_LEFT = 0xFFF472B6;
+inline constexpr Color SPARKLE_LOWER_RIGHT = 0xFF4285F4;
+void draw_sparkle(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t r);
+
+void draw_mic_icon(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t size,
+                   Color color);
+// A 7 x 7 square frame, 2 pixels thick.
+void draw_finder_mark(Framebuffer& fb, std::int32_t x, std::int32_t y, Color color);
+
+}  // namespace zanli

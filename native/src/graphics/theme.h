@@ -1,0 +1,97 @@
+#pragma once
+
+#include <string_view>
+
+#include "framebuffer/framebuffer.h"
+
+namespace zanli {
+
+// The colours of one theme: the display's own (dock, hint line, background) and those of the
+// chat view.
+struct Theme {
+  bool is_dark;
+  Color background;  // clears the back buffer at the start of every frame
+  // Voice dock and hint line.
+  Color dock_border;
+  Color hint_text;
+  Color button_active_fill;
+  Color button_active_ring;
+  Color button_idle_fill;
+  Color button_idle_ring;
+  Color button_idle_icon;
+  // Chat view.
+  Color header;              // header bar, idle card fill
+  Color separator;           // header line, assistant outline, idle card outline
+  Color primary_text;        // title, assistant text, headline
+  Color secondary_text;      // subline, idle icon
+  Color accent;              // model pill text, assistant label
+  Color pill_fill;
+  Color pill_outline;
+  Color user_fill;
+  Color user_outline;
+  Color user_text;
+  Color assistant_fill;
+  Color card_text;
+  Color selected_card_fill;
+  Color focus;               // selected outline and icon
+  Color focus_text;          // selected card title
+};
+
+inline constexpr Theme LIGHT_THEME{
+    .is_dark = false,
+    .background = 0xFFF0F4F9,
+    .dock_border = 0xFFE2E8F0,
+    .hint_text = 0xFF64748B,
+    .button_active_fill = 0xFFE0F2FE,
+    .button_active_ring = 0xFF0284C7,
+    .button_idle_fill = 0xFFFFFFFF,
+    .button_idle_ring = 0xFFCBD5E1,
+    .button_idle_icon = 0xFF64748B,
+    .header = 0xFFFFFFFF,
+    .separator = 0xFFE2E8F0,
+    .primary_text = 0xFF1E293B,
+    .secondary_text = 0xFF64748B,
+    .accent = 0xFF0369A1,
+    .pill_fill = 0xFFE0F2FE,
+    .pill_outline = 0xFFBAE6FD,
+    .user_fill = 0xFFD3E3FD,
+    .user_outline = 0xFFA8C7FA,
+    .user_text = 0xFF041E49,
+    .assistant_fill = 0xFFFFFFFF,
+    .card_text = 0xFF334155,
+    .selected_card_fill = 0xFFE0F2FE,
+    .focus = 0xFF0284C7,
+    .focus_text = 0xFF0284C7,
+};
+
+inline constexpr Theme DARK_THEME{
+    .is_dark = true,
+    .background = 0xFF131314,
+    .dock_border = 0xFF2D2E30,
+    .hint_text = 0xFF9CA3AF,
+    .button_active_fill = 0xFF1E2638,
+    .button_active_ring = 0xFF38BDF8,
+    .button_idle_fill = 0xFF25272B,
+    .button_idle_ring = 0xFF374151,
+    .button_idle_icon = 0xFF9CA3AF,
+    .header = 0xFF18191B,
+    .separator = 0xFF2D2E30,
+    .primary_text = 0xFFF3F4F6,
+    .secondary_text = 0xFF9CA3AF,
+    .accent = 0xFF38BDF8,
+    .pill_fill = 0xFF1E1F20,
+    .pill_outline = 0xFF2D2E30,
+    .user_fill = 0xFF1E3A8A,
+    .user_outline = 0xFF38BDF8,
+    .user_text = 0xFFFFFFFF,
+    .assistant_fill = 0xFF1E1F20,
+    .card_text = 0xFFD1D5DB,
+    .selected_card_fill = 0xFF1E2638,
+    .focus = 0xFF38BDF8,
+    .focus_text = 0xFFFFFFFF,
+};
+
+// "light" in any ASCII letter case selects the light theme; anything else (empty too) the dark.
+const Theme& choose_theme(std::string_view theme_setting);
+
+}  // namespace zanli
