@@ -9,9 +9,9 @@
 
 namespace zanli {
 
-inline constexpr unsigned long FBIOGET_VSCREENINFO = 0x4600;
-inline constexpr unsigned long FBIOGET_FSCREENINFO = 0x4602;
-inline constexpr unsigned long FBIOPAN_DISPLAY = 0x4606;
+inline constexpr unsigned long IOCTL_GET_VAR_SCREENINFO = 0x4600;
+inline constexpr unsigned long IOCTL_GET_FIX_SCREENINFO = 0x4602;
+inline constexpr unsigned long IOCTL_PAN_DISPLAY = 0x4606;
 
 struct FbBitfield {
   std::uint32_t offset;
@@ -73,9 +73,9 @@ static_assert(offsetof(FbFixScreenInfo, line_length) == 44);
 struct FrameGeometry {
   std::uint32_t width;
   std::uint32_t height;
-  std::uint32_t stride;    // bytes per device line
-  std::size_t map_len;     // bytes of video memory to map; 0 means the mapping is refused
-  bool needs_pan_reset;    // the visible area does not start at the start of video memory
+  std::uint32_t stride;  // bytes per device line
+  std::size_t map_len;   // bytes of video memory to map; 0 means the mapping is refused
+  bool needs_pan_reset;  // the visible area does not start at the start of video memory
 };
 
 FrameGeometry frame_geometry(std::uint32_t profile_width, std::uint32_t profile_height,

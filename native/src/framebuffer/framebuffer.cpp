@@ -100,14 +100,14 @@ Framebuffer open_framebuffer(std::uint32_t profile_width, std::uint32_t profile_
     FbVarScreenInfo var{};
     FbFixScreenInfo fix{};
     // A failed query leaves its record zero, which falls back to the profile size below.
-    (void)ioctl(fd, FBIOGET_VSCREENINFO, &var);
-    (void)ioctl(fd, FBIOGET_FSCREENINFO, &fix);
+    (void)ioctl(fd, IOCTL_GET_VAR_SCREENINFO, &var);
+    (void)ioctl(fd, IOCTL_GET_FIX_SCREENINFO, &fix);
     const FrameGeometry g = frame_geometry(profile_width, profile_height, var, fix);
     if (g.needs_pan_reset) {
       // Some firmwares leave the display panned to a second page; we draw at offset 0.
       var.xoffset = 0;
       var.yoffset = 0;
-      (void)ioctl(fd, FBIOPAN_DISPLAY, &var);
+      (void)ioctl(fd, IOCTL_PAN_DISPLAY, &var);
     }
     fb.width = g.width;
     fb.height = g.height;
@@ -144,7 +144,9 @@ Framebuffer make_offscreen_framebuffer(std::uint32_t width, std::uint32_t height
   return fb;
 }
 
-void clear(Framebuffer& fb, Color color) { std::fill(fb.pixels.begin(), fb.pixels.end(), color); }
+void clear(Framebuffer& fb, Color color) {
+  std::fill(fb.pixels.begin(), fb.pixels.end(), color);
+}
 
 void copy_frame(const Framebuffer& fb) {
   if (fb.map == nullptr || fb.map_len == 0) return;
@@ -178,7 +180,9 @@ void write_sim_frame(Framebuffer& fb, std::chrono::steady_clock::time_point now)
 
 }  // namespace
 
-void present(Framebuffer& fb) { present(fb, std::chrono::steady_clock::now()); }
+void present(Framebuffer& fb) {
+  present(fb, std::chrono::steady_clock::now());
+}
 
 void present(Framebuffer& fb, std::chrono::steady_clock::time_point now) {
   if (fb.is_simulator()) {

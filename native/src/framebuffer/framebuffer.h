@@ -22,8 +22,8 @@ class DeviceMapping;
 
 // Simulator preview written on present() when ZANLI_SIM_PNG names a file.
 struct SimFrameOutput {
-  std::string path;                    // empty: no preview
-  std::vector<Color> last_written;     // pixels of the last PNG written
+  std::string path;                 // empty: no preview
+  std::vector<Color> last_written;  // pixels of the last PNG written
   std::chrono::steady_clock::time_point last_write{};
   bool written = false;
 };

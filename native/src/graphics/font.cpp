@@ -72,8 +72,8 @@ CachedGlyph Font::rasterize(int glyph, float size) const {
   if (g.width > 0 && g.height > 0) {
     g.coverage.assign(static_cast<std::size_t>(g.width) * g.height, 0);
     const int w = static_cast<int>(g.width);
-    stbtt_MakeGlyphBitmap(&impl_->info, g.coverage.data(), w, static_cast<int>(g.height), w,
-                          scale, scale, glyph);
+    stbtt_MakeGlyphBitmap(&impl_->info, g.coverage.data(), w, static_cast<int>(g.height), w, scale,
+                          scale, glyph);
   }
   return g;
 }

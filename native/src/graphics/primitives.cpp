@@ -196,8 +196,8 @@ GlowTable make_glow_table(Wide rx, Wide ry) {
         last = i;
       }
     }
-    t.runs[static_cast<std::size_t>(dy)] = last < 0 ? std::pair<Wide, Wide>{0, 0}
-                                                    : std::pair<Wide, Wide>{first, last + 1};
+    t.runs[static_cast<std::size_t>(dy)] =
+        last < 0 ? std::pair<Wide, Wide>{0, 0} : std::pair<Wide, Wide>{first, last + 1};
   }
   return t;
 }
@@ -251,8 +251,7 @@ void draw_sparkle(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_
   thread_local std::vector<float> roots;
   roots.resize(static_cast<std::size_t>(r) + 1);
   for (std::int32_t d = 0; d <= r; ++d) {
-    roots[static_cast<std::size_t>(d)] =
-        std::sqrt(static_cast<float>(d) / static_cast<float>(r));
+    roots[static_cast<std::size_t>(d)] = std::sqrt(static_cast<float>(d) / static_cast<float>(r));
   }
   const Span rows = clip(Wide{cy} - r, Wide{cy} + r + 1, fb.height);
   const Span cols = clip(Wide{cx} - r, Wide{cx} + r + 1, fb.width);

@@ -29,8 +29,7 @@ void draw_ring(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t r
 // Soft blue light behind the welcome screen (dark theme only); at most weight 70 at the centre.
 inline constexpr Color GLOW_COLOR = 0x28508C;
 inline constexpr std::uint32_t GLOW_MAX_WEIGHT = 70;
-void draw_glow(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t rx,
-               std::int32_t ry);
+void draw_glow(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t rx, std::int32_t ry);
 
 // The logo mark: a four-pointed star with concave sides, one colour per quadrant.
 inline constexpr Color SPARKLE_UPPER_LEFT = 0xFF818CF8;

@@ -74,8 +74,7 @@ std::int32_t Graphics::measure_text(std::string_view text, float size) const {
   return width;
 }
 
-std::vector<std::string> Graphics::wrap_text(std::string_view text,
-                                             std::int32_t max_width) const {
+std::vector<std::string> Graphics::wrap_text(std::string_view text, std::int32_t max_width) const {
   std::vector<std::string> lines;
   const std::int32_t space_width = measure_text(" ", WRAP_TEXT_SIZE);
   std::size_t start = 0;

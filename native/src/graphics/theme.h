@@ -20,11 +20,11 @@ struct Theme {
   Color button_idle_ring;
   Color button_idle_icon;
   // Chat view.
-  Color header;              // header bar, idle card fill
-  Color separator;           // header line, assistant outline, idle card outline
-  Color primary_text;        // title, assistant text, headline
-  Color secondary_text;      // subline, idle icon
-  Color accent;              // model pill text, assistant label
+  Color header;          // header bar, idle card fill
+  Color separator;       // header line, assistant outline, idle card outline
+  Color primary_text;    // title, assistant text, headline
+  Color secondary_text;  // subline, idle icon
+  Color accent;          // model pill text, assistant label
   Color pill_fill;
   Color pill_outline;
   Color user_fill;
@@ -33,8 +33,8 @@ struct Theme {
   Color assistant_fill;
   Color card_text;
   Color selected_card_fill;
-  Color focus;               // selected outline and icon
-  Color focus_text;          // selected card title
+  Color focus;       // selected outline and icon
+  Color focus_text;  // selected card title
 };
 
 inline constexpr Theme LIGHT_THEME{

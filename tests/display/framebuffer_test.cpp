@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+#include <linux/fb.h>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/files.h"
+#include "framebuffer/fb_device.h"
+#include "framebuffer/framebuffer.h"
+#include "support/temp_dir.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+
+namespace zanli {
+namespace {
+
+// Our records must match the kernel's for this word size (the ARM builds assert the same).
+static_assert(sizeof(FbVarScreenInfo) == sizeof(fb_var_screeninfo));
+static_assert(sizeof(FbFixScreenInfo) == sizeof(fb_fix_screeninfo));
+static_assert(offsetof(FbFixScreenInfo, smem_len) == offsetof(fb_fix_screeninfo, smem_len));
+static_assert(offsetof(FbFixScreenInfo, line_length) == offsetof(fb_fix_screeninfo, line_length));
+static_assert(offsetof(FbVarScreenInfo, yoffset) == offsetof(fb_var_screeninfo, yoffset));
+static_assert(IOCTL_GET_VAR_SCREENINFO == FBIOGET_VSCREENINFO &&
+              IOCTL_GET_FIX_SCREENINFO == FBIOGET_FSCREENINFO &&
+              IOCTL_PAN_DISPLAY == FBIOPAN_DISPLAY);
+
+// A 3 x 4 frame whose pixel (x, y) holds a distinct word, for checking where bytes land.
+Framebuffer numbered_frame() {
+  Framebuffer fb = make_offscreen_framebuffer(3, 4);
+  for (std::uint32_t i = 0; i < fb.pixels.size(); ++i) fb.pixels[i] = 0xA0000000u + i + 1;
+  return fb;
+}
+
+Color device_word(const std::vector<std::uint8_t>& device, std::size_t offset) {
+  // Device memory holds each pixel as B, G, R, A.
+  return Color{device[offset]} | Color{device[offset + 1]} << 8 | Color{device[offset + 2]} << 16 |
+         Color{device[offset + 3]} << 24;
+}
+
+struct PresentCase {
+  const char* name;
+  std::uint32_t stride;
+  std::size_t map_len;
+  std::vector<int> rows_written;  // rows expected at their line start
+};
+
+TEST(Present, CopiesWholeRowsThatFitAtEachLineStart) {
+  const std::vector<PresentCase> cases = {
+      {"packed lines, room to spare", 12, 64, {0, 1, 2, 3}},
+      {"packed lines, mapping shorter than a frame", 12, 30, {0, 1}},  // plus half of row 2
+      {"padded lines", 20, 80, {0, 1, 2, 3}},
+      {"padded lines, mapping shorter than a frame", 20, 70, {0, 1, 2}},
+      {"padded lines, last row only partly mapped", 20, 71, {0, 1, 2}},
+  };
+  for (const PresentCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Framebuffer fb = numbered_frame();
+    std::vector<std::uint8_t> device(c.map_len, 0xCC);
+    fb.map = device.data();
+    fb.map_len = device.size();
+    fb.stride = c.stride;
+    present(fb);
+
+    std::vector<bool> written(device.size(), false);
+    for (int y : c.rows_written) {
+      for (std::uint32_t x = 0; x < 3; ++x) {
+        const std::size_t offset = y * c.stride + x * 4;
+        EXPECT_EQ(device_word(device, offset), fb.pixels[y * 3 + x]) << "row " << y;
+        for (int b = 0; b < 4; ++b) written[offset + b] = true;
+      }
+    }
+    if (c.stride == 12) {
+      // A single block copy: everything up to min(map_len, frame) is frame bytes.
+      const auto* frame = reinterpret_cast<const std::uint8_t*>(fb.pixels.data());
+      for (std::size_t i = 0; i < std::min<std::size_t>(c.map_len, 48); ++i) {
+        EXPECT_EQ(device[i], frame[i]) << "byte " << i;
+        written[i] = true;
+      }
+    }
+    for (std::size_t i = 0; i < device.size(); ++i) {
+      if (!written[i]) {
+        EXPECT_EQ(device[i], 0xCC) << "byte " << i << " should be untouched";
+      }
+    }
+  }
+}
+
+TEST(Present, CloseLeavesMappedScreenBlack) {
+  Framebuffer fb = numbered_frame();
+  std::vector<std::uint8_t> device(64, 0xCC);
+  fb.map = device.data();
+  fb.map_len = device.size();
+  fb.stride = 12;
+  present(fb);
+  close_framebuffer(fb);
+  EXPECT_EQ(device, std::vector<std::uint8_t>(64, 0));
+  EXPECT_TRUE(fb.pixels.empty());
+  EXPECT_EQ(fb.map, nullptr);
+}
+
+TEST(BlendPixel, FloorsEachChannelAndStoresOpaqueAlpha) {
+  Framebuffer fb = make_offscreen_framebuffer(1, 1);
+  fb.pixels[0] = 0x10FF8000;
+  blend_pixel(fb, 0, 0, 0x00000000 | 0x0000FF, 100);
+  // red 255*155/255 = 155, green 128*155/255 = 77.8 -> 77, blue 255*100/255 = 100
+  EXPECT_EQ(fb.pixels[0], 0xFF9B4D64u);
+  blend_pixel(fb, 0, 0, 0x00123456, 255);
+  EXPECT_EQ(fb.pixels[0], 0xFF123456u);
+}
+
+TEST(FrameGeometry, FollowsTheDeviceWhereItAnswers) {
+  FbVarScreenInfo var{};
+  FbFixScreenInfo fix{};
+  FrameGeometry g = frame_geometry(1280, 720, var, fix);  // every query failed
+  EXPECT_EQ(g.width, 1280u);
+  EXPECT_EQ(g.height, 720u);
+  EXPECT_EQ(g.stride, 1280u * 4);
+  EXPECT_EQ(g.map_len, 0u);
+  EXPECT_FALSE(g.needs_pan_reset);
+
+  var.xres = 1024;  // yres 0: the profile size stays
+  EXPECT_EQ(frame_geometry(1280, 720, var, fix).width, 1280u);
+
+  var.yres = 768;
+  var.yoffset = 768;
+  fix.line_length = 4352;
+  fix.smem_len = 4352 * 768 * 2;
+  g = frame_geometry(1280, 720, var, fix);
+  EXPECT_EQ(g.width, 1024u);
+  EXPECT_EQ(g.height, 768u);
+  EXPECT_EQ(g.stride, 4352u);
+  EXPECT_EQ(g.map_len, 4352u * 768 * 2);
+  EXPECT_TRUE(g.needs_pan_reset);
+}
+
+std::string open_and_capture(Framebuffer& fb, std::uint32_t w, std::uint32_t h) {
+  testing::internal::CaptureStdout();
+  fb = open_framebuffer(w, h);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(OpenFramebuffer, SimulatorWhenForcedOrWithoutDevice) {
+  const std::string notice_forced =
+      "[Framebuffer] Notice: Could not open /dev/fb0 (Forced simulator mode). Initializing "
+      "Desktop Simulator mode.\n";
+  const std::string unmappable =
+      "[Framebuffer] Warning: mmap /dev/fb0 failed. Running in emulator mode.\n";
+  struct Case {
+    const char* simulator;  // nullptr: unset
+    bool device_exists;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"1", true, notice_forced},
+      {"true", true, notice_forced},
+      {"TrUe", true, notice_forced},
+      {"yes", true, unmappable},  // a plain file answers no ioctl: zero video memory
+      {"0", true, unmappable},
+      {nullptr, false,
+       "[Framebuffer] Notice: Could not open /dev/fb0 (No such file or directory). "
+       "Initializing Desktop Simulator mode.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.simulator ? c.simulator : "(unset)");
+    test::IsolatedEnvironment env;
+    if (c.simulator) env.set("TRIMUI_SIMULATOR", c.simulator);
+    if (c.device_exists) env.sysroot().write("dev/fb0", "");
+    Framebuffer fb;
+    EXPECT_EQ(open_and_capture(fb, 1024, 768), c.expected);
+    EXPECT_TRUE(fb.is_simulator());
+    EXPECT_EQ(fb.fd, -1);
+    EXPECT_EQ(fb.width, 1024u);
+    EXPECT_EQ(fb.height, 768u);
+    EXPECT_EQ(fb.stride, 1024u * 4);
+    ASSERT_EQ(fb.pixels.size(), 1024u * 768);
+    EXPECT_EQ(fb.pixels.front(), 0xFF0B0F19u);
+    EXPECT_EQ(fb.pixels.back(), 0xFF0B0F19u);
+    present(fb);  // does nothing, must not fail
+    close_framebuffer(fb);
+  }
+}
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+Png read_png(const std::string& path) {
+  Png png;
+  int channels = 0;
+  unsigned char* data = stbi_load(path.c_str(), &png.width, &png.height, &channels, 3);
+  if (data == nullptr) return png;
+  png.rgb.assign(data, data + png.width * png.height * 3);
+  stbi_image_free(data);
+  return png;
+}
+
+TEST(SimulatorPng, WritesChangedFramesAtMostFourTimesASecond) {
+  test::IsolatedEnvironment env;
+  env.set("TRIMUI_SIMULATOR", "1");
+  const std::string path = env.tmp().file("frame.png");
+  env.set("ZANLI_SIM_PNG", path);
+  Framebuffer fb;
+  open_and_capture(fb, 64, 48);
+  clear(fb, 0x00102030);  // the alpha byte does not reach the preview
+  fb.pixels[1] = 0xFFFF0000;
+
+  const auto t0 = std::chrono::steady_clock::now();
+  present(fb, t0);
+  Png png = read_png(path);
+  ASSERT_EQ(png.width, 64);
+  ASSERT_EQ(png.height, 48);
+  EXPECT_EQ((std::vector<std::uint8_t>(png.rgb.begin(), png.rgb.begin() + 6)),
+            (std::vector<std::uint8_t>{0x10, 0x20, 0x30, 0xFF, 0x00, 0x00}));
+
+  // A change within the same quarter second waits; a later present writes it.
+  fb.pixels[0] = 0xFF00FF00;
+  present(fb, t0 + std::chrono::milliseconds(100));
+  EXPECT_EQ(read_png(path).rgb[1], 0x20);
+  present(fb, t0 + std::chrono::milliseconds(260));
+  EXPECT_EQ(read_png(path).rgb[1], 0xFF);
+
+  // Unchanged pixels are not written again.
+  std::filesystem::remove(path);
+  present(fb, t0 + std::chrono::seconds(5));
+  EXPECT_FALSE(file_exists(path));
+  // No temporary files are left beside the preview.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(env.tmp().path()), {}), 0);
+}
+
+TEST(SimulatorPng, NothingWithoutAPath) {
+  test::IsolatedEnvironment env;
+  env.set("TRIMUI_SIMULATOR", "1");
+  Framebuffer fb;
+  open_and_capture(fb, 8, 8);
+  present(fb);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(env.tmp().path()), {}), 0);
+}
+
+}  // namespace
+}  // namespace zanli

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "framebuffer/framebuffer.h"
+#include "graphics/primitives.h"
+#include "graphics/theme.h"
+
+namespace zanli {
+namespace {
+
+constexpr Color BG = 0xFF000000;
+constexpr Color INK = 0xFFFFFFFF;
+
+Framebuffer surface(std::uint32_t w, std::uint32_t h) {
+  Framebuffer fb = make_offscreen_framebuffer(w, h);
+  clear(fb, BG);
+  return fb;
+}
+
+Color at(const Framebuffer& fb, int x, int y) {
+  return fb.pixels[y * fb.width + x];
+}
+
+// '#' for INK, '.' for BG: small shapes are checked whole.
+std::string picture(const Framebuffer& fb) {
+  std::string out;
+  for (std::uint32_t y = 0; y < fb.height; ++y) {
+    for (std::uint32_t x = 0; x < fb.width; ++x) {
+      const Color c = at(fb, static_cast<int>(x), static_cast<int>(y));
+      out += c == INK ? '#' : c == BG ? '.' : '?';
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+TEST(FillRect, ClipsToTheSurface) {
+  Framebuffer fb = surface(6, 4);
+  fill_rect(fb, -2, -1, 4, 3, INK);
+  fill_rect(fb, 5, 3, 10, 10, INK);
+  fill_rect(fb, 100, 0, 5, 5, INK);
+  fill_rect(fb, 0, 100, 5, 5, INK);
+  fill_rect(fb, -2147483647, -2147483647, 2147483647, 2147483647, INK);  // ends just before 0
+  fill_rect(fb, 3, 0, 0, 4, INK);
+  fill_rect(fb, 3, 0, 2, -1, INK);
+  EXPECT_EQ(picture(fb),
+            "##....\n"
+            "##....\n"
+            "......\n"
+            ".....#\n");
+}
+
+TEST(FillRoundedRect, RadiusIsClampedToHalfTheSmallerSide) {
+  Framebuffer big_radius = surface(12, 8);
+  fill_rounded_rect(big_radius, 1, 1, 10, 6, 100, INK);
+  Framebuffer radius_3 = surface(12, 8);
+  fill_rounded_rect(radius_3, 1, 1, 10, 6, 3, INK);
+  EXPECT_EQ(picture(big_radius), picture(radius_3));
+  EXPECT_EQ(picture(radius_3),
+            "............\n"
+            "....####....\n"
+            "..########..\n"
+            ".##########.\n"
+            ".##########.\n"
+            "..########..\n"
+            "....####....\n"
+            "............\n");
+
+  Framebuffer square = surface(5, 5);
+  fill_rounded_rect(square, 1, 1, 3, 3, 0, INK);
+  EXPECT_EQ(picture(square), ".....\n.###.\n.###.\n.###.\n.....\n");
+}
+
+TEST(Store, FillsKeepTheCallersWordIncludingAlpha) {
+  Framebuffer fb = surface(40, 30);
+  fill_rounded_rect(fb, -5, -5, 30, 30, 8, 0xEE18191B);
+  draw_rounded_rect(fb, 20, 5, 15, 20, 5, 2, 0x10ABCDEF);
+  for (const Color c : fb.pixels) {
+    EXPECT_TRUE(c == BG || c == 0xEE18191B || c == 0x10ABCDEF) << std::hex << c;
+  }
+  EXPECT_EQ(at(fb, 0, 0), 0xEE18191Bu);
+  EXPECT_EQ(at(fb, 20, 15), 0x10ABCDEFu);
+}
+
+TEST(DrawRoundedRect, OneOutlinePerThicknessStep) {
+  Framebuffer fb = surface(9, 8);
+  draw_rounded_rect(fb, 0, 0, 9, 8, 2, 1, INK);
+  EXPECT_EQ(picture(fb),
+            "..#####..\n"
+            ".##...##.\n"
+            "##.....##\n"
+            "#.......#\n"
+            "#.......#\n"
+            "##.....##\n"
+            ".##...##.\n"
+            "..#####..\n");
+}
+
+TEST(Shapes, OffScreenNeverFails) {
+  Framebuffer fb = surface(10, 10);
+  fill_rounded_rect(fb, -50, -50, 55, 55, 20, INK);
+  draw_rounded_rect(fb, 8, 8, 30, 30, 10, 3, INK);
+  fill_circle(fb, -3, 5, 5, INK);
+  draw_ring(fb, 12, 12, 4, 2, INK);
+  draw_glow(fb, 500, 500, 420, 200);
+  draw_glow(fb, -300, 5, 420, 200);
+  draw_sparkle(fb, 11, -5, 8);
+  draw_mic_icon(fb, 0, 0, 28, INK);
+  draw_finder_mark(fb, -3, 7, INK);
+  draw_glow(fb, 5, 5, 0, 10);
+  draw_sparkle(fb, 5, 5, 0);
+  EXPECT_EQ(fb.pixels.size(), 100u);
+}
+
+TEST(FillCircle, AlphaRule) {
+  struct Case {
+    Color color;
+    Color expected;
+  };
+  const std::vector<Case> cases = {
+      {0x00FF8040, 0xFFFF8040},  // alpha 0: opaque
+      {0xFFFF8040, 0xFFFF8040},
+      {0x80FF8040, 0xFF804020},  // 0x80: floor((c * 128 + 0) / 255)
+  };
+  for (const Case& c : cases) {
+    Framebuffer fb = surface(9, 9);
+    fill_circle(fb, 4, 4, 3, c.color);
+    EXPECT_EQ(at(fb, 4, 4), c.expected);
+    EXPECT_EQ(at(fb, 1, 4), c.expected);  // on the edge: d^2 = r^2
+    EXPECT_EQ(at(fb, 2, 2), c.expected);  // d^2 = 8
+    EXPECT_EQ(at(fb, 1, 1), BG);          // d^2 = 18
+    EXPECT_EQ(at(fb, 0, 4), BG);
+  }
+}
+
+TEST(DrawRing, OnlyBetweenInnerAndOuterRadius) {
+  Framebuffer fb = surface(11, 11);
+  draw_ring(fb, 5, 5, 5, 2, 0x00FFFFFF);
+  EXPECT_EQ(at(fb, 5, 5), BG);
+  EXPECT_EQ(at(fb, 5, 3), BG);   // d = 2 < 3
+  EXPECT_EQ(at(fb, 5, 2), INK);  // d = 3
+  EXPECT_EQ(at(fb, 5, 0), INK);  // d = 5
+  EXPECT_EQ(at(fb, 1, 1), BG);   // d^2 = 32 > 25
+}
+
+// The glow and the sparkle as written out pixel by pixel, to hold the fast versions to.
+void reference_glow(Framebuffer& fb, int cx, int cy, int rx, int ry) {
+  for (int py = std::max(cy - ry, 0); py <= std::min<int>(fb.height - 1, cy + ry); ++py) {
+    for (int px = std::max(cx - rx, 0); px <= std::min<int>(fb.width - 1, cx + rx); ++px) {
+      const float nx = static_cast<float>(px - cx) / static_cast<float>(rx);
+      const float ny = static_cast<float>(py - cy) / static_cast<float>(ry);
+      const float s = nx * nx + ny * ny;
+      if (s < 1.0f) {
+        const float k = 1.0f - std::sqrt(s);
+        const auto weight = static_cast<std::uint32_t>(k * k * 70.0f);
+        if (weight > 0) blend_pixel(fb, px, py, 0x28508C, weight);
+      }
+    }
+  }
+}
+
+void reference_sparkle(Framebuffer& fb, int cx, int cy, int r) {
+  for (int py = std::max(cy - r, 0); py <= std::min<int>(fb.height - 1, cy + r); ++py) {
+    for (int px = std::max(cx - r, 0); px <= std::min<int>(fb.width - 1, cx + r); ++px) {
+      const int dx = px - cx;
+      const int dy = py - cy;
+      if (std::sqrt(static_cast<float>(std::abs(dy)) / static_cast<float>(r)) +
+              std::sqrt(static_cast<float>(std::abs(dx)) / static_cast<float>(r)) <=
+          1.04f) {
+        const Color c =
+            dy < 0 ? (dx < 0 ? 0xFF818CF8 : 0xFF38BDF8) : (dx < 0 ? 0xFFF472B6 : 0xFF4285F4);
+        set_pixel(fb, px, py, c);
+      }
+    }
+  }
+}
+
+TEST(DrawGlow, MatchesThePerPixelRuleAndPeaksAtSeventy) {
+  struct Case {
+    int cx, cy, rx, ry;
+  };
+  const std::vector<Case> cases = {
+      {60, 40, 420, 200}, {-100, 70, 420, 200}, {30, 20, 48, 48}, {119, 0, 7, 3}};
+  for (const Case& c : cases) {
+    Framebuffer fast = surface(120, 80);
+    Framebuffer reference = surface(120, 80);
+    fast.pixels[5] = reference.pixels[5] = 0x12345678;  // weight 0 keeps a pixel's alpha
+    draw_glow(fast, c.cx, c.cy, c.rx, c.ry);
+    reference_glow(reference, c.cx, c.cy, c.rx, c.ry);
+    EXPECT_EQ(fast.pixels, reference.pixels) << c.cx << "," << c.cy << " " << c.rx << "x" << c.ry;
+  }
+  Framebuffer fb = surface(120, 80);
+  draw_glow(fb, 60, 40, 420, 200);
+  // 40 * 70 / 255 = 10, 80 * 70 / 255 = 21, 140 * 70 / 255 = 38
+  EXPECT_EQ(at(fb, 60, 40), 0xFF0A1526u);
+}
+
+TEST(DrawSparkle, QuadrantColoursAndShape) {
+  Framebuffer fb = surface(80, 80);
+  draw_sparkle(fb, 40, 40, 28);
+  EXPECT_EQ(at(fb, 40, 40), SPARKLE_LOWER_RIGHT);
+  EXPECT_EQ(at(fb, 20, 40), SPARKLE_LOWER_LEFT);
+  EXPECT_EQ(at(fb, 40, 20), SPARKLE_UPPER_RIGHT);
+  EXPECT_EQ(at(fb, 39, 39), SPARKLE_UPPER_LEFT);
+  EXPECT_EQ(at(fb, 25, 25), BG);  // between the points
+  for (const int r : {1, 12, 14, 28}) {
+    Framebuffer fast = surface(40, 40);
+    Framebuffer reference = surface(40, 40);
+    draw_sparkle(fast, 20, 15, r);
+    reference_sparkle(reference, 20, 15, r);
+    EXPECT_EQ(fast.pixels, reference.pixels) << "r = " << r;
+  }
+}
+
+TEST(Pictograms, FinderMarkAndMicIcon) {
+  Framebuffer fb = surface(9, 9);
+  draw_finder_mark(fb, 1, 1, INK);
+  EXPECT_EQ(picture(fb),
+            ".........\n"
+            ".#######.\n"
+            ".#######.\n"
+            ".##...##.\n"
+            ".##...##.\n"
+            ".##...##.\n"
+            ".#######.\n"
+            ".#######.\n"
+            ".........\n");
+
+  Framebuffer mic = surface(30, 30);
+  draw_mic_icon(mic, 15, 15, 24, INK);
+  EXPECT_EQ(at(mic, 15, 5), INK);   // capsule
+  EXPECT_EQ(at(mic, 15, 24), INK);  // stem: rows 21..24
+  EXPECT_EQ(at(mic, 7, 25), INK);   // base: x 7..22, rows 25..26
+  EXPECT_EQ(at(mic, 22, 26), INK);
+  EXPECT_EQ(at(mic, 23, 26), BG);
+  EXPECT_EQ(at(mic, 15, 27), BG);
+}
+
+TEST(Theme, LightOnlyForLightInAnyCase) {
+  for (const char* light : {"light", "Light", "LIGHT", "lIgHt"}) {
+    EXPECT_FALSE(choose_theme(light).is_dark) << light;
+  }
+  for (const char* dark : {"dark", "white", "", "light ", " light", "lightt", "ligh"}) {
+    EXPECT_TRUE(choose_theme(dark).is_dark) << '"' << dark << '"';
+  }
+  EXPECT_EQ(choose_theme("LIGHT").background, 0xFFF0F4F9u);
+  EXPECT_EQ(choose_theme("dark").background, 0xFF131314u);
+}
+
+}  // namespace
+}  // namespace zanli

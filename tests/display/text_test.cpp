@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "framebuffer/framebuffer.h"
+#include "graphics/font.h"
+#include "graphics/text.h"
+
+namespace zanli {
+namespace {
+
+constexpr Color BG = 0xFF000000;
+
+class TextTest : public testing::Test {
+ protected:
+  TextTest() : fb_(make_offscreen_framebuffer(200, 60)), gfx_(make_graphics(fb_)) {
+    clear(fb_, BG);
+  }
+
+  static Graphics make_graphics(Framebuffer& fb) {
+    auto gfx = create_graphics(fb);
+    if (!gfx) throw std::runtime_error(gfx.error());
+    return std::move(gfx).value();
+  }
+
+  // Rows and columns that received ink.
+  struct Ink {
+    int top = -1, bottom = -1, left = -1, right = -1;
+  };
+  Ink ink() const {
+    Ink box;
+    for (int y = 0; y < static_cast<int>(fb_.height); ++y) {
+      for (int x = 0; x < static_cast<int>(fb_.width); ++x) {
+        if (fb_.pixels[y * fb_.width + x] == BG) continue;
+        if (box.top < 0) box.top = y;
+        box.bottom = y;
+        if (box.left < 0 || x < box.left) box.left = x;
+        box.right = std::max(box.right, x);
+      }
+    }
+    return box;
+  }
+
+  Framebuffer fb_;
+  Graphics gfx_;
+};
+
+TEST_F(TextTest, EmbeddedFontLoadsAndGarbageIsRefused) {
+  EXPECT_TRUE(load_embedded_font().ok());
+  const std::vector<std::uint8_t> garbage(64, 0x5A);
+  const auto font = Font::load(garbage);
+  ASSERT_FALSE(font.ok());
+  EXPECT_FALSE(font.error().empty());
+  EXPECT_FALSE(Font::load({}).ok());
+}
+
+TEST_F(TextTest, GlyphsAreScaledToTheEmAndHungFromTheAscent) {
+  // Liberation Sans Bold: ascent 0.905 em, cap height 0.688 em, left bearing of H 0.073 em.
+  // At 40 px a capital H is 27.5 px tall (plus an edge row) and hangs 36.2 - 27.5 = 8.7 px
+  // below the text's top; the ascent-based scale would make it 3 px shorter.
+  gfx_.draw_text("H", 10, 5, 0xFFFFFFFF, 40.0f);
+  const Ink box = ink();
+  EXPECT_NEAR(box.top, 5 + 8, 1);
+  EXPECT_NEAR(box.bottom - box.top + 1, 28, 1);
+  EXPECT_NEAR(box.left, 10 + 3, 1);
+}
+
+TEST_F(TextTest, FullCoverageStoresOpaqueAndPartialBlends) {
+  gfx_.draw_text("H", 10, 5, 0x00FF8000, 40.0f);  // alpha byte ignored
+  bool full = false, partial = false;
+  for (const Color c : fb_.pixels) {
+    if (c == BG) continue;
+    EXPECT_EQ(c >> 24, 0xFFu);
+    full = full || c == 0xFFFF8000;
+    partial = partial || c != 0xFFFF8000;
+  }
+  EXPECT_TRUE(full);
+  EXPECT_TRUE(partial);
+}
+
+TEST_F(TextTest, MeasureIsTheSumOfTruncatedAdvances) {
+  const Font& font = gfx_.font();
+  // At 20 px 'a' advances 11.123 px: two of them measure 22, not 22.25.
+  const float a_width = font.advance_width(font.glyph_index(U'a'), 20.0f);
+  ASSERT_GT(a_width - std::trunc(a_width), 0.0f);
+  EXPECT_EQ(gfx_.measure_text("aa", 20.0f), 2 * static_cast<int>(a_width));
+  EXPECT_EQ(gfx_.measure_text("", 20.0f), 0);
+
+  for (const float size : {13.0f, 16.05f, 20.0f, 34.0f}) {
+    const std::string text = "Where should we start? 🚀 Ünïcödé…";
+    gfx_.draw_text(text, 0, 0, 0xFFFFFFFF, size);
+    int pen = 0;
+    for (const char32_t c : std::u32string(U"Where should we start? 🚀 Ünïcödé…")) {
+      pen += gfx_.cache().at(GlyphKey{c, size_key(size)}).advance;
+    }
+    EXPECT_EQ(gfx_.measure_text(text, size), pen) << size;
+  }
+}
+
+TEST_F(TextTest, CacheKeyIsTenthsOfAPixelTruncated) {
+  EXPECT_EQ(size_key(16.0f), 160u);
+  EXPECT_EQ(size_key(16.05f), 160u);
+  EXPECT_EQ(size_key(16.1f), 161u);
+
+  gfx_.draw_text("ab", 0, 0, 0xFFFFFFFF, 16.0f);
+  EXPECT_EQ(gfx_.cache().size(), 2u);
+  gfx_.draw_text("ba", 0, 20, 0xFFFFFFFF, 16.05f);
+  EXPECT_EQ(gfx_.cache().size(), 2u);
+  gfx_.draw_text("ab", 0, 40, 0xFFFFFFFF, 16.1f);
+  EXPECT_EQ(gfx_.cache().size(), 4u);
+  EXPECT_TRUE(gfx_.cache().contains(GlyphKey{U'a', 161}));
+}
+
+TEST_F(TextTest, MissingCharactersDrawGlyphZero) {
+  const Font& font = gfx_.font();
+  ASSERT_EQ(font.glyph_index(U'🚀'), 0);
+  ASSERT_EQ(font.glyph_index(0xFE0F), 0);
+  EXPECT_EQ(gfx_.measure_text("🚀", 20.0f), font.advance(0, 20.0f));
+  EXPECT_GT(font.advance(0, 20.0f), 0);
+  gfx_.draw_text("🚀", 5, 5, 0xFFFFFFFF, 20.0f);
+  EXPECT_GE(ink().top, 0);  // the missing-glyph box is visible
+  gfx_.draw_text("\uFE0F", 5, 30, 0xFFFFFFFF, 20.0f);
+  const CachedGlyph& rocket = gfx_.cache().at(GlyphKey{U'🚀', 200});
+  const CachedGlyph& selector = gfx_.cache().at(GlyphKey{0xFE0F, 200});
+  EXPECT_EQ(rocket.coverage, font.rasterize(0, 20.0f).coverage);
+  EXPECT_EQ(selector.coverage, rocket.coverage);
+  EXPECT_EQ(selector.advance, rocket.advance);
+}
+
+TEST_F(TextTest, TextIsCutAtTheSurfaceEdges) {
+  gfx_.draw_text("Wide text running past the right edge", 150, 40, 0xFFFFFFFF, 34.0f);
+  gfx_.draw_text("Above", -20, -15, 0xFFFFFFFF, 20.0f);
+  const Ink box = ink();
+  EXPECT_EQ(box.right, 199);
+  EXPECT_EQ(box.bottom, 59);
+  EXPECT_EQ(box.top, 0);
+  EXPECT_EQ(box.left, 0);
+}
+
+TEST_F(TextTest, WrapRules) {
+  const int ab_cd = gfx_.measure_text("ab cd", 20.0f);
+  const std::string long_word(40, 'W');
+  struct Case {
+    const char* name;
+    std::string text;
+    int max_width;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"empty text", "", 500, {""}},
+      {"blank piece between lines", "a\n\nb", 500, {"a", "", "b"}},
+      {"trailing line feed", "a\n", 500, {"a", ""}},
+      {"white space only", " \t ", 500, {""}},
+      {"runs of blanks become one", "  hello   world  ", 500, {"hello world"}},
+      {"carriage return is white space", "one\r\ntwo", 500, {"one", "two"}},
+      {"exact fit", "ab cd", ab_cd, {"ab cd"}},
+      {"one pixel short", "ab cd", ab_cd - 1, {"ab", "cd"}},
+      {"long word stands alone", "hi " + long_word + " yo", 200, {"hi", long_word, "yo"}},
+      {"long word first", long_word + " yo", 200, {long_word, "yo"}},
+      {"greedy fill",
+       "the quick brown fox jumps",
+       gfx_.measure_text("the quick brown", 20.0f),
+       {"the quick brown", "fox jumps"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gfx_.wrap_text(c.text, c.max_width), c.lines) << c.name;
+  }
+}
+
+TEST_F(TextTest, WrapMeasuresAtTwentyPixels) {
+  const std::string text = "Answers wrap the same whatever size they are drawn at later on.";
+  for (const auto& line : gfx_.wrap_text(text, 250)) {
+    EXPECT_LE(gfx_.measure_text(line, 20.0f), 250) << line;
+  }
+  EXPECT_GT(gfx_.wrap_text(text, 250).size(), 1u);
+}
+
+}  // namespace
+}  // namespace zanli
