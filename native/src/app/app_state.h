@@ -52,6 +52,7 @@ struct AppState {
   // Updates.
   UpdateState update_state;
   std::optional<OtaManifest> pending_update;
+  bool install_running = false;  // an install job was started and its result has not come yet
 
   // Run.
   Instant app_started_at{};

@@ -62,6 +62,7 @@ void apply_update_check_result(AppState& state, UpdateCheckResult result) {
 }
 
 void apply_install_result(AppState& state, InstallResult result) {
+  state.install_running = false;
   if (result.ok) {
     state.pending_update.reset();
     state.update_state = UpdateState::installed("Update installed successfully!");

@@ -3,6 +3,8 @@
 
 #include "chat/auto_heal.h"
 #include "jobs/job_bodies.h"
+#include "update/update_check.h"
+#include "update/update_install.h"
 
 namespace zanli {
 
@@ -18,12 +20,8 @@ JobBodies default_job_bodies() {
   };
   bodies.speak = [](const std::string&, const std::string&, const std::shared_ptr<SpeechControl>&) {
   };
-  bodies.check_for_update = []() -> UpdateCheckResult {
-    return UpdateCheckFailed{"Update check is not available in this build."};
-  };
-  bodies.install_update = [](const OtaManifest&) {
-    return InstallResult::failure("Update install is not available in this build.");
-  };
+  bodies.check_for_update = check_for_update;
+  bodies.install_update = install_update;
   return bodies;
 }
 
