@@ -87,7 +87,7 @@ std::vector<std::string> layout_changelog(std::string_view changelog, std::int32
   return lines;
 }
 
-std::uint32_t changelog_line_color(std::string_view line) {
+Color changelog_line_color(std::string_view line) {
   const bool bullet =
       starts_with(line, "\xE2\x80\xA2") || starts_with(line, "*") || starts_with(line, "-");
   return bullet ? CHANGELOG_BULLET_COLOR : CHANGELOG_TEXT_COLOR;

@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "framebuffer/framebuffer.h"
+
 namespace zanli {
 
 inline constexpr float CHANGELOG_TEXT_SIZE = 14.0f;
 inline constexpr std::size_t CHANGELOG_MAX_LINES = 7;
-inline constexpr std::uint32_t CHANGELOG_BULLET_COLOR = 0xFFF1F5F9;
-inline constexpr std::uint32_t CHANGELOG_TEXT_COLOR = 0xFFCBD5E1;
+inline constexpr Color CHANGELOG_BULLET_COLOR = 0xFFF1F5F9;
+inline constexpr Color CHANGELOG_TEXT_COLOR = 0xFFCBD5E1;
 
 // The pen advance of a text at the changelog size (Graphics::measure_text in the app).
 using MeasureText = std::function<std::int32_t(std::string_view)>;
@@ -24,6 +26,6 @@ std::vector<std::string> layout_changelog(std::string_view changelog, std::int32
                                           const MeasureText& measure);
 
 // Lines that start a bullet ("•", "*" or "-") are drawn brighter than their continuation.
-std::uint32_t changelog_line_color(std::string_view line);
+Color changelog_line_color(std::string_view line);
 
 }  // namespace zanli
