@@ -160,6 +160,9 @@
         show(result, 'err', errorText(current));
         return;
       }
+      // The running app reacts only to a paired key that differs from the one it has.
+      const was = current.data.api_key;
+      const sameKey = typeof was === 'string' && key.length > 4 && was.length === key.length && was.endsWith(key.slice(-4));
       const next = settingsForPost(current.data);
       next.api_key = key;
       const r = await api('POST', '/api/settings', next);
@@ -172,7 +175,7 @@
       $('pair-current').hidden = true;
       show(result, 'ok', 'Key stored on the console.',
         `Provider: ${providerName(r.data.provider)} · Model: ${r.data.model}`,
-        'The console shows the link within a few seconds.');
+        sameKey ? 'The console already had this key and stays linked.' : 'The console shows the link within a few seconds.');
     } finally {
       done();
       updatePairHint();

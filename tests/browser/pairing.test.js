@@ -91,6 +91,11 @@ for (const c of CASES) {
       for (const k of ['system_prompt', 'temperature', 'theme', 'voice_output', 'voice_lang']) {
         assert.deepEqual(stored[k], STORED[k], k);
       }
+
+      // The same key again is nothing new to the running app, and the page says so.
+      await page.fill('#pair-key', c.key);
+      await page.click('#pair-send');
+      await page.waitForSelector('#pair-result >> text=already had this key');
     } finally {
       await page.close();
       await daemon.stop();
