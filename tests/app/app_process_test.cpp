@@ -1,0 +1,145 @@
+// zanli-ai-native started as a real process: banner, command file, input device, exit paths.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "files/files.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace zanli::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const BANNER =
+    "==========================================================\n"
+    " 🤖 Starting Native ZANLI-AI for TrimUI Brick Pro / Smart Pro\n"
+    " 60 FPS • Direct Framebuffer • Click-to-Voice • QR Login\n"
+    "==========================================================\n";
+
+struct AppFolders {
+  TempDir tmp, app, sysroot, work;
+  std::map<std::string, std::string> env(std::map<std::string, std::string> extra = {}) const {
+    extra["ZANLI_TMP_DIR"] = tmp.path();
+    extra["ZANLI_APP_DIR"] = app.path();
+    extra["ZANLI_SYSROOT"] = sysroot.path();
+    // Nothing the app starts may leave this machine: every service points at a closed port.
+    for (const char* name : {"ZANLI_GEMINI_API_ROOT", "ZANLI_OPENAI_BASE_URL", "ZANLI_TTS_ENDPOINT",
+                             "ZANLI_UPDATE_SERVER", "ZANLI_LOCAL_MANIFEST_URL"}) {
+      extra[name] = "http://127.0.0.1:1";
+    }
+    return extra;
+  }
+};
+
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+bool alive(pid_t pid) {
+  int status = 0;
+  return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+// A child of the test that outlives the check; killed and reaped at the end.
+struct Bystander {
+  pid_t pid;
+  Bystander(const std::string& program, pid_t group) {
+    pid = ::fork();
+    if (pid == 0) {
+      if (group > 0) ::setpgid(0, group);
+      ::execl(program.c_str(), program.c_str(), "300", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (group > 0) ::setpgid(pid, group);
+  }
+  ~Bystander() {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+TEST(AppProcess, SimulatorTakesCommandsAndEndsWithoutKillingOtherPrograms) {
+  AppFolders folders;
+  folders.app.write("settings.json", "{\"provider\": \"gemini\"}");
+  RunningProgram app(ZANLI_NATIVE_BIN, {"--qr"}, folders.env({{"TRIMUI_SIMULATOR", "TRUE"}}),
+                     folders.work.path());
+  ASSERT_TRUE(app.wait_for_output(BANNER, 30s)) << app.output();
+  EXPECT_EQ(app.output().rfind(BANNER, 0), 0u);
+
+  // Commands are taken one after the other, each file removed once read.
+  const std::string command = folders.tmp.file("zanli_ai_cmd");
+  for (const char* text : {"keyboard", "  chat\n", "ask:hello"}) {
+    folders.tmp.write("zanli_ai_cmd", text);
+    ASSERT_TRUE(wait_for([&] { return !file_exists(command); })) << text;
+  }
+
+  // Programs that merely share the app's process group or a speech program's name.
+  TempDir bin;
+  ASSERT_EQ(::symlink("/bin/sleep", bin.file("curl").c_str()), 0);
+  ASSERT_EQ(::symlink("/bin/sleep", bin.file("aplay").c_str()), 0);
+  Bystander same_group("/bin/sleep", app.pid());
+  Bystander named_curl(bin.file("curl"), 0);
+  Bystander named_aplay(bin.file("aplay"), 0);
+  ASSERT_TRUE(wait_for([&] {
+    return read_file("/proc/" + std::to_string(named_aplay.pid) + "/comm") == "aplay\n";
+  }));
+
+  app.signal(SIGTERM);  // the orderly end: speech stopped, closing line
+  EXPECT_EQ(app.wait(30s), 0);
+  const std::string out = app.output();
+  EXPECT_NE(out.find("ZANLI-AI closed cleanly.\n"), std::string::npos) << out;
+  // Forced simulator mode starts no input reader.
+  EXPECT_EQ(out.find("[Input]"), std::string::npos) << out;
+  EXPECT_TRUE(alive(same_group.pid));
+  EXPECT_TRUE(alive(named_curl.pid));
+  EXPECT_TRUE(alive(named_aplay.pid));
+}
+
+TEST(AppProcess, MenuFromAnInputDeviceEndsTheApp) {
+  AppFolders folders;
+  folders.sysroot.write("dev/fb0", "");  // not a frame buffer: the app falls back to memory
+  ASSERT_EQ(::mkdir(folders.sysroot.file("dev/input").c_str(), 0755), 0);
+  const std::string device = folders.sysroot.file("dev/input/event0");
+  ASSERT_EQ(::mkfifo(device.c_str(), 0600), 0);
+
+  RunningProgram app(ZANLI_NATIVE_BIN, {}, folders.env(), folders.work.path());
+  ASSERT_TRUE(app.wait_for_output("[Input] Opened input device: " + device + "\n", 30s))
+      << app.output();
+  const int fd = ::open(device.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  // MENU is ignored during the first 2.5 s; this waits out that rule, not the app.
+  std::this_thread::sleep_for(3s);
+  char record[24] = {};  // this machine's 24-byte record: BTN_MODE pressed
+  const std::uint16_t type = 1, code = 316;
+  const std::int32_t value = 1;
+  std::memcpy(record + 16, &type, 2);
+  std::memcpy(record + 18, &code, 2);
+  std::memcpy(record + 20, &value, 4);
+  ASSERT_EQ(::write(fd, record, sizeof record), static_cast<ssize_t>(sizeof record));
+
+  EXPECT_EQ(app.wait(30s), 0);
+  const std::string out = app.output();
+  EXPECT_NE(out.find("[Native] MENU pressed. Exiting cleanly to MainUI.\nZANLI-AI closed "
+                     "cleanly.\n"),
+            std::string::npos)
+      << out;
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace zanli::test
