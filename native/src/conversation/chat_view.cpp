@@ -1,0 +1,215 @@
+// The chat view. Sections: texts, header, transcript, empty state, speaking indicator, frame.
+#include "conversation/chat_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "conversation/prompt_tables.h"
+#include "graphics/primitives.h"
+#include "graphics/text.h"
+#include "graphics/voice_dock.h"
+#include "text/utf8.h"
+
+namespace zanli {
+
+namespace {
+
+constexpr float BUBBLE_TEXT_SIZE = 20.0f;
+constexpr Color BADGE_FILL = 0xEE064E3B;
+constexpr Color BADGE_OUTLINE = 0xFF34D399;
+constexpr Color BADGE_TEXT = 0xFF6EE7B7;
+
+TextMetrics metrics_of(Graphics& graphics) {
+  return {
+      [&graphics](std::string_view text, int max_width) {
+        return graphics.wrap_text(text, max_width);
+      },
+      [&graphics](std::string_view text) { return graphics.measure_text(text, BUBBLE_TEXT_SIZE); }};
+}
+
+// ---- Header ----
+
+void draw_update_badge(Graphics& graphics, std::string_view version, int pill_y, int text_y) {
+  const int w = static_cast<int>(graphics.surface().width);
+  const std::string text = update_badge_text(version);
+  const int text_w = graphics.measure_text(text, 14.0f);
+  const int x = (w - text_w - 32) / 2;
+  fill_rounded_rect(graphics.surface(), x, pill_y, text_w + 32, 32, 16, BADGE_FILL);
+  draw_rounded_rect(graphics.surface(), x, pill_y, text_w + 32, 32, 16, 1, BADGE_OUTLINE);
+  graphics.draw_text(text, x + 16, text_y, BADGE_TEXT, 14.0f);
+}
+
+void draw_transcript_header(Graphics& graphics, const Theme& theme, const ChatView& view) {
+  Framebuffer& fb = graphics.surface();
+  const int w = static_cast<int>(fb.width);
+  fill_rect(fb, 0, 0, w, 54, theme.header);
+  fill_rect(fb, 0, 54, w, 1, theme.separator);
+  draw_sparkle(fb, 32, 27, 14);
+  graphics.draw_text(assistant_name(view.provider), 56, 16, theme.primary_text, 22.0f);
+  if (view.update_version) draw_update_badge(graphics, *view.update_version, 11, 19);
+  const std::string pill = model_pill_text(view.model);
+  const int text_w = graphics.measure_text(pill, 16.0f);
+  fill_rounded_rect(fb, w - text_w - 32, 13, text_w + 16, 28, 14, theme.pill_fill);
+  draw_rounded_rect(fb, w - text_w - 32, 13, text_w + 16, 28, 14, 1, theme.pill_outline);
+  graphics.draw_text(pill, w - text_w - 24, 18, theme.accent, 16.0f);
+}
+
+// ---- Transcript ----
+
+void draw_bubble(Graphics& graphics, const Theme& theme, const BubbleBox& box,
+                 std::string_view name) {
+  Framebuffer& fb = graphics.surface();
+  const int screen_h = static_cast<int>(fb.height);
+  int line_x = 52;
+  int line_y = box.y + 30;
+  Color text_color = theme.primary_text;
+  if (box.user) {
+    fill_rounded_rect(fb, box.x, box.y, box.w, box.h, 18, theme.user_fill);
+    draw_rounded_rect(fb, box.x, box.y, box.w, box.h, 18, 1, theme.user_outline);
+    line_x = box.x + 20;
+    line_y = box.y + 13;
+    text_color = theme.user_text;
+  } else {
+    fill_rounded_rect(fb, box.x, box.y, box.w, box.h, 18, theme.assistant_fill);
+    draw_rounded_rect(fb, box.x, box.y, box.w, box.h, 18, 1, theme.separator);
+    graphics.draw_text(name, 68, box.y + 11, theme.accent, 14.0f);
+  }
+  for (const std::string& line : *box.lines) {
+    if (line_visible(line_y, screen_h)) {
+      graphics.draw_text(line, line_x, line_y, text_color, BUBBLE_TEXT_SIZE);
+    }
+    line_y += LINE_PITCH;
+  }
+}
+
+void draw_transcript(Graphics& graphics, const Theme& theme, const ChatView& view,
+                     TranscriptWrapCache& cache) {
+  Framebuffer& fb = graphics.surface();
+  const std::vector<std::string> thinking_lines = {thinking_text(view.provider)};
+  const std::vector<BubbleBox> boxes =
+      visible_bubbles(*view.messages, view.thinking, thinking_lines, static_cast<int>(fb.width),
+                      static_cast<int>(fb.height), view.scroll_offset, cache, metrics_of(graphics));
+  const std::string_view name = assistant_name(view.provider);
+  for (const BubbleBox& box : boxes) draw_bubble(graphics, theme, box, name);
+  draw_transcript_header(graphics, theme, view);
+}
+
+// ---- Empty state ----
+
+void draw_starter_icon(Framebuffer& fb, StarterIcon icon, int x, int card_y, Color c) {
+  switch (icon) {
+    case StarterIcon::Pin:  // a round head on a stem
+      fill_rounded_rect(fb, x + 18, card_y + 12, 12, 12, 6, c);
+      fill_rect(fb, x + 23, card_y + 23, 2, 12, c);
+      break;
+    case StarterIcon::Book:  // an outlined box with a spine
+      draw_rounded_rect(fb, x + 18, card_y + 18, 12, 11, 2, 2, c);
+      fill_rect(fb, x + 23, card_y + 18, 2, 11, c);
+      break;
+    case StarterIcon::Turn:  // horizontal bars
+      fill_rect(fb, x + 18, card_y + 16, 12, 2, c);
+      fill_rect(fb, x + 18, card_y + 22, 8, 2, c);
+      fill_rect(fb, x + 18, card_y + 28, 12, 2, c);
+      break;
+  }
+}
+
+void draw_empty_state(Graphics& graphics, const Theme& theme, const ChatView& view) {
+  Framebuffer& fb = graphics.surface();
+  const int w = static_cast<int>(fb.width);
+
+  draw_sparkle(fb, 36, 30, 14);
+  graphics.draw_text(assistant_name(view.provider), 60, 19, theme.primary_text, 22.0f);
+  const std::string pill = model_pill_text(view.model);
+  const int pill_w = graphics.measure_text(pill, 16.0f);
+  fill_rounded_rect(fb, w - pill_w - 34, 14, pill_w + 20, 32, 16, theme.pill_fill);
+  draw_rounded_rect(fb, w - pill_w - 34, 14, pill_w + 20, 32, 16, 1, theme.pill_outline);
+  graphics.draw_text(pill, w - pill_w - 24, 20, theme.accent, 16.0f);
+  if (view.update_version) draw_update_badge(graphics, *view.update_version, 13, 21);
+
+  if (theme.is_dark) draw_glow(fb, w / 2, 230, 420, 200);
+  draw_sparkle(fb, w / 2, 128, 28);
+  const std::string_view headline = "Where should we start?";
+  graphics.draw_text(headline, (w - graphics.measure_text(headline, 34.0f)) / 2, 182,
+                     theme.primary_text, 34.0f);
+  const std::string_view subline = "Tap Voice [Y] to talk, or select a starter prompt below";
+  graphics.draw_text(subline, (w - graphics.measure_text(subline, 18.0f)) / 2, 226,
+                     theme.secondary_text, 18.0f);
+
+  const int card_w = std::min(w - 240, 680);
+  const int card_x = (w - card_w) / 2;
+  for (std::size_t i = 0; i < STARTER_CARDS.size(); ++i) {
+    const int card_y = 270 + 58 * static_cast<int>(i);
+    const bool focused = view.starter_focus == i;
+    fill_rounded_rect(fb, card_x, card_y, card_w, 48, 12,
+                      focused ? theme.selected_card_fill : theme.header);
+    if (focused) {
+      draw_rounded_rect(fb, card_x, card_y, card_w, 48, 12, 2, theme.focus);
+    } else {
+      draw_rounded_rect(fb, card_x, card_y, card_w, 48, 12, 1, theme.separator);
+    }
+    draw_starter_icon(fb, STARTER_CARDS[i].icon, card_x, card_y,
+                      focused ? theme.focus : theme.secondary_text);
+    graphics.draw_text(STARTER_CARDS[i].title, card_x + 48, card_y + 14,
+                       focused ? theme.focus_text : theme.card_text, 19.0f);
+  }
+}
+
+}  // namespace
+
+// ---- Texts ----
+
+std::string_view assistant_name(std::string_view provider) {
+  return to_lower(provider) == "openai" ? "ChatGPT" : "Gemini";
+}
+
+std::string thinking_text(std::string_view provider) {
+  return std::string(assistant_name(provider)) + " is thinking... (Querying model)";
+}
+
+std::string update_badge_text(std::string_view version) {
+  return "\xF0\x9F\x94\x94 Update v" + std::string(version) + " Available!  [START] View & Install";
+}
+
+std::string model_pill_text(std::string_view model) {
+  return "\xE2\x97\x8F " + std::string(model);
+}
+
+// ---- Speaking indicator ----
+
+int speaking_bar_height(double seconds, int k) {
+  const double t = seconds * 6.0;
+  const double level = (std::sin(t + 0.7 * k) * 0.5 + 0.5) * 0.7 + 0.3;
+  return static_cast<int>(std::floor(level * 34.0)) + 8;
+}
+
+void draw_speaking_indicator(Graphics& graphics, double seconds) {
+  Framebuffer& fb = graphics.surface();
+  const int w = static_cast<int>(fb.width);
+  const int h = static_cast<int>(fb.height);
+  const int x = (w - 360) / 2;
+  fill_rounded_rect(fb, x, h - 150, 360, 46, 23, 0xF0031E38);
+  draw_rounded_rect(fb, x, h - 150, 360, 46, 23, 2, 0xFF38BDF8);
+  for (int k = 0; k <= 8; ++k) {
+    const int bar = speaking_bar_height(seconds, k);
+    fill_rounded_rect(fb, x - 9 + 14 * k, h - 127 - bar / 2, 6, bar, 3, 0xFF38BDF8);
+  }
+  graphics.draw_text("Speaking... Press [B] to Stop", x + 96, h - 136, 0xFFFFFFFF, 16.0f);
+}
+
+// ---- Frame ----
+
+void draw_chat_view(Graphics& graphics, const Theme& theme, const ChatView& view,
+                    TranscriptWrapCache& cache) {
+  DockHighlight highlight = view.dock_focus;
+  if (view.messages->empty()) {
+    draw_empty_state(graphics, theme, view);
+    highlight = view.starter_focus >= 3 && view.starter_focus <= 5 ? view.starter_focus - 3
+                                                                   : NO_DOCK_HIGHLIGHT;
+  } else {
+    draw_transcript(graphics, theme, view, cache);
+  }
+  draw_voice_dock(graphics, highlight, theme, view.voice_on, view.update_version);
+}
+
+}  // namespace zanli

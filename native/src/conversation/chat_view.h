@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversation/chat_message.h"
+#include "conversation/transcript_layout.h"
+#include "graphics/theme.h"
+
+namespace zanli {
+
+class Graphics;
+
+// The chat view, the bottom layer of every frame: the transcript with its header, or the empty
+// state with the starter cards; the voice dock; the speaking indicator.
+
+struct ChatView {
+  const std::vector<ChatMessage>* messages = nullptr;
+  bool thinking = false;
+  int scroll_offset = 0;
+  unsigned starter_focus = 4;
+  unsigned dock_focus = 1;
+  std::string_view provider;
+  std::string_view model;
+  bool voice_on = true;
+  std::optional<std::string> update_version;  // a newer build waiting to be installed
+};
+
+// "ChatGPT" for provider openai in any letter case, otherwise "Gemini".
+std::string_view assistant_name(std::string_view provider);
+std::string thinking_text(std::string_view provider);
+std::string update_badge_text(std::string_view version);
+std::string model_pill_text(std::string_view model);
+
+// The header and bubbles, or the empty state, then the voice dock and its hint line.
+void draw_chat_view(Graphics& graphics, const Theme& theme, const ChatView& view,
+                    TranscriptWrapCache& cache);
+
+// The pill with the animated bars shown while speech plays; `seconds` since speech started.
+void draw_speaking_indicator(Graphics& graphics, double seconds);
+
+// Height of speaking bar k (0..8).
+int speaking_bar_height(double seconds, int k);
+
+}  // namespace zanli

@@ -1,0 +1,77 @@
+#include "screens/shared_actions.h"
+
+#include "app/app_state.h"
+#include "conversation/conversation_state.h"
+#include "jobs/jobs.h"
+#include "net/local_ip.h"
+#include "provider/provider.h"
+
+namespace zanli {
+
+void start_dictation(AppState& state) {
+  stop_speech(*state.speech);
+  start_dictation_keeping_speech(state);
+}
+
+void start_dictation_keeping_speech(AppState& state) {
+  // The previous recorder is replaced, not stopped.
+  state.recording = state.audio.start_recording(state.voice_wav_path);
+  state.transcribing = false;
+  state.screen = Screen::VoiceDictation;
+}
+
+void confirm_dictation(AppState& state) {
+  if (state.transcribing) return;
+  if (state.recording) state.audio.stop_recording(*state.recording);
+  start_transcription_job(state);
+  state.transcribing = true;
+}
+
+void cancel_dictation(AppState& state) {
+  if (state.recording) state.audio.stop_recording(*state.recording);
+  state.recording.reset();
+  state.transcribing = false;
+  state.screen = Screen::Chat;
+}
+
+void reload_and_return(AppState& state) {
+  state.settings = load_settings(state.settings_path);
+  state.screen = Screen::Chat;
+}
+
+void open_update_screen(AppState& state) {
+  state.screen = Screen::Update;
+  if (state.pending_update) {
+    state.update_state = UpdateState::available(*state.pending_update);
+    return;
+  }
+  if (state.update_state.kind == UpdateState::Kind::Idle) {
+    state.update_state = UpdateState::checking();
+    start_update_check_job(state, CheckDelay::None);
+  }
+}
+
+void enter_qr_login(AppState& state) {
+  state.local_ip = discover_local_ip();
+  state.screen = Screen::QrLogin;
+}
+
+void switch_provider_and_save(AppState& state) {
+  ProviderSwitch result = switch_provider(state.settings);
+  state.settings = std::move(result.settings);
+  // A failed save is not reported; the switch holds in memory.
+  save_settings(state.settings_path, state.settings, SettingsFlavor::App);
+  if (result.notice) {
+    append_message(state, "assistant", std::move(*result.notice));
+    state.scroll_offset = 0;
+  }
+}
+
+void toggle_voice_output(AppState& state) {
+  const bool was_on = state.settings.voice_output;
+  state.settings.voice_output = !was_on;
+  if (was_on) stop_speech(*state.speech);
+  save_settings(state.settings_path, state.settings, SettingsFlavor::App);
+}
+
+}  // namespace zanli
