@@ -10,6 +10,7 @@
 #include "conversation/conversation_state.h"
 #include "conversation/fixed_conversations.h"
 #include "files/files.h"
+#include "screens/shared_actions.h"
 #include "text/utf8.h"
 
 namespace zanli {
@@ -66,7 +67,7 @@ void apply_command(AppState& state, const Command& command) {
       state.screen = Screen::Keyboard;
       break;
     case Command::Kind::Companion:
-      state.screen = Screen::QrLogin;
+      enter_qr_login(state);
       break;
     case Command::Kind::MockChat:
       state.messages = mock_conversation();

@@ -102,8 +102,8 @@ void draw_starter_icon(Framebuffer& fb, StarterIcon icon, int x, int card_y, Col
       fill_rounded_rect(fb, x + 18, card_y + 12, 12, 12, 6, c);
       fill_rect(fb, x + 23, card_y + 23, 2, 12, c);
       break;
-    case StarterIcon::Book:  // an outlined box with a spine
-      draw_rounded_rect(fb, x + 18, card_y + 18, 12, 11, 2, 2, c);
+    case StarterIcon::Book:  // an outlined 12 x 11 box
+      draw_rounded_rect(fb, x + 18, card_y + 18, 12, 11, 0, 1, c);
       fill_rect(fb, x + 23, card_y + 18, 2, 11, c);
       break;
     case StarterIcon::Turn:  // horizontal bars
@@ -114,7 +114,8 @@ void draw_starter_icon(Framebuffer& fb, StarterIcon icon, int x, int card_y, Col
   }
 }
 
-void draw_empty_state(Graphics& graphics, const Theme& theme, const ChatView& view) {
+void draw_empty_state(Graphics& graphics, const Theme& theme, const ChatView& view,
+                      GlowLayer& glow) {
   Framebuffer& fb = graphics.surface();
   const int w = static_cast<int>(fb.width);
 
@@ -127,7 +128,7 @@ void draw_empty_state(Graphics& graphics, const Theme& theme, const ChatView& vi
   graphics.draw_text(pill, w - pill_w - 24, 20, theme.accent, 16.0f);
   if (view.update_version) draw_update_badge(graphics, *view.update_version, 13, 21);
 
-  if (theme.is_dark) draw_glow(fb, w / 2, 230, 420, 200);
+  if (theme.is_dark) glow.draw(fb, w / 2, 230, 420, 200, theme.background);
   draw_sparkle(fb, w / 2, 128, 28);
   const std::string_view headline = "Where should we start?";
   graphics.draw_text(headline, (w - graphics.measure_text(headline, 34.0f)) / 2, 182,
@@ -200,14 +201,14 @@ void draw_speaking_indicator(Graphics& graphics, double seconds) {
 // ---- Frame ----
 
 void draw_chat_view(Graphics& graphics, const Theme& theme, const ChatView& view,
-                    TranscriptWrapCache& cache) {
+                    ChatViewCache& cache) {
   DockHighlight highlight = view.dock_focus;
   if (view.messages->empty()) {
-    draw_empty_state(graphics, theme, view);
+    draw_empty_state(graphics, theme, view, cache.glow);
     highlight = view.starter_focus >= 3 && view.starter_focus <= 5 ? view.starter_focus - 3
                                                                    : NO_DOCK_HIGHLIGHT;
   } else {
-    draw_transcript(graphics, theme, view, cache);
+    draw_transcript(graphics, theme, view, cache.transcript);
   }
   draw_voice_dock(graphics, highlight, theme, view.voice_on, view.update_version);
 }

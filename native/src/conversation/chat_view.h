@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conversation/chat_message.h"
+#include "conversation/glow_layer.h"
 #include "conversation/transcript_layout.h"
 #include "graphics/theme.h"
 
@@ -34,9 +35,15 @@ std::string thinking_text(std::string_view provider);
 std::string update_badge_text(std::string_view version);
 std::string model_pill_text(std::string_view model);
 
+// What the chat view keeps between frames: wrapped entries and the finished glow.
+struct ChatViewCache {
+  TranscriptWrapCache transcript;
+  GlowLayer glow;
+};
+
 // The header and bubbles, or the empty state, then the voice dock and its hint line.
 void draw_chat_view(Graphics& graphics, const Theme& theme, const ChatView& view,
-                    TranscriptWrapCache& cache);
+                    ChatViewCache& cache);
 
 // The pill with the animated bars shown while speech plays; `seconds` since speech started.
 void draw_speaking_indicator(Graphics& graphics, double seconds);

@@ -183,6 +183,15 @@ std::optional<QrMatrix> encode_qr(std::string_view text) {
   return std::nullopt;
 }
 
+const std::optional<QrMatrix>& encode_qr_cached(std::string_view text, QrCodeCache& cache) {
+  if (!cache.filled || cache.text != text) {
+    cache.text = std::string(text);
+    cache.code = encode_qr(text);
+    cache.filled = true;
+  }
+  return cache.code;
+}
+
 // ---- Geometry ----
 
 QrPanelLayout qr_panel_layout(int screen_w, int screen_h) {
@@ -264,7 +273,10 @@ void draw_qr_panel(Graphics& graphics, const QrPanelInputs& inputs) {
                      22.0f);
   fill_rect(fb, p.x + 20, p.y + 54, p.w - 40, 1, SEPARATOR);
 
-  if (const std::optional<QrMatrix> code = encode_qr(pairing_url(inputs.local_ip))) {
+  const std::string url = pairing_url(inputs.local_ip);
+  QrCodeCache local;
+  if (const std::optional<QrMatrix>& code =
+          encode_qr_cached(url, inputs.cache ? *inputs.cache : local)) {
     draw_code(fb, *code, p.x + 32, p.y + 74);
   }
 

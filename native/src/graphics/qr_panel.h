@@ -55,6 +55,14 @@ struct QrMatrix {
 // penalty. None when the text does not fit in any version.
 std::optional<QrMatrix> encode_qr(std::string_view text);
 
+// The last code encoded, so a panel shown for many frames encodes its address once.
+struct QrCodeCache {
+  std::string text;
+  std::optional<QrMatrix> code;
+  bool filled = false;
+};
+const std::optional<QrMatrix>& encode_qr_cached(std::string_view text, QrCodeCache& cache);
+
 // ---- Geometry ----
 
 struct QrPanelLayout {
@@ -73,6 +81,7 @@ struct QrPanelInputs {
   std::string_view local_ip;
   bool linked = false;
   const AiSettings* settings = nullptr;
+  QrCodeCache* cache = nullptr;  // none: encode on every call
 };
 
 // The status line shown in the panel's box, by precedence: linked, no key, active.

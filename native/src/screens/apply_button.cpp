@@ -3,13 +3,14 @@
 #include "screens/apply_button.h"
 
 #include <algorithm>
+#include <variant>
 
 #include "app/app_state.h"
 #include "app/exit_paths.h"
+#include "conversation/conversation_state.h"
 #include "conversation/prompt_tables.h"
 #include "conversation/starter_focus.h"
 #include "screens/shared_actions.h"
-#include "update_screen/update_screen.h"
 
 namespace zanli {
 
@@ -199,6 +200,23 @@ void apply_presets_button(AppState& state, ButtonCode code) {
 void apply_return_button(AppState& state, ButtonCode code) {
   if (code == ButtonCode::A || code == ButtonCode::B || code == ButtonCode::Menu) {
     reload_and_return(state);
+  }
+}
+
+// ---- Update ----
+
+// B and Start return to the chat; MENU ends the app after the start-up guard, silently.
+void apply_update_button(AppState& state, ButtonCode code) {
+  switch (code) {
+    case ButtonCode::B:
+    case ButtonCode::Start:
+      state.screen = Screen::Chat;
+      break;
+    case ButtonCode::Menu:
+      exit_from_update_screen(state);
+      break;
+    default:
+      break;
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "conversation/transcript_layout.h"
+#include "app/clock.h"
+#include "conversation/chat_view.h"
+#include "graphics/qr_panel.h"
 
 namespace zanli {
 
@@ -9,7 +11,7 @@ struct AppState;
 
 // Draws whole frames from the app state: the chat view as the bottom layer, the voice dock, the
 // speaking indicator, then the current screen's panel. Owned by the run loop with the Graphics
-// context; it keeps the transcript's wrapped lines between frames.
+// context; it keeps what frames can share (wrapped entries, the glow, the pairing code).
 class ScreenRenderer {
  public:
   explicit ScreenRenderer(Graphics& graphics) : graphics_(&graphics) {}
@@ -17,8 +19,11 @@ class ScreenRenderer {
   void draw(const AppState& state);
 
  private:
+  void draw_chat_layer(const AppState& state, Instant now);
+
   Graphics* graphics_;
-  TranscriptWrapCache transcript_cache_;
+  ChatViewCache chat_cache_;
+  QrCodeCache qr_cache_;
 };
 
 }  // namespace zanli

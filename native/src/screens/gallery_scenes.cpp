@@ -1,0 +1,149 @@
+#include "screens/gallery_scenes.h"
+
+#include <chrono>
+
+#include "app/app_state.h"
+#include "conversation/fixed_conversations.h"
+#include "core/version.h"
+
+namespace zanli {
+
+namespace {
+
+constexpr auto FROZEN_TIME = std::chrono::milliseconds(4321);
+
+OtaManifest sample_update() {
+  OtaManifest manifest;
+  manifest.version = "1.3.0";
+  manifest.name = "ZANLI-AI 1.3.0";
+  manifest.changelog =
+      "- Faster answers on the Smart Pro\n- Voice dictation in more languages\n\nBug fixes";
+  manifest.size_mb = 4.2f;
+  return manifest;
+}
+
+std::vector<ChatMessage> long_transcript() {
+  std::vector<ChatMessage> messages = demo_conversation();
+  messages.push_back({"user", "And what about Super Mario World?"});
+  messages.push_back(
+      {"assistant",
+       "Super Mario World hides the Special Zone: finish all of Star World and take the star "
+       "road at the end. Its eight courses are hard, and beating them changes the colours of "
+       "the enemies for good.\n\nThere is also a secret exit in almost every ghost house."});
+  return messages;
+}
+
+}  // namespace
+
+void prepare_gallery_state(AppState& state, int width, int height, bool dark) {
+  const Instant frozen = Instant{} + std::chrono::hours(1);
+  state.clock.now = [frozen] { return frozen; };
+  state.app_started_at = frozen - FROZEN_TIME;
+  state.speech_started_at = frozen - FROZEN_TIME;
+  state.width = width;
+  state.height = height;
+  state.settings = default_settings();
+  state.settings.theme = dark ? "dark" : "light";
+  state.settings.api_key = "AIzaSyGalleryKey";
+  state.local_ip = GALLERY_LOCAL_IP;
+}
+
+std::vector<GalleryScene> gallery_scenes() {
+  return {
+      {"chat_empty", [](AppState&) {}},
+      {"chat_empty_card_focus", [](AppState& s) { s.starter_focus = 1; }},
+      {"chat_empty_update_badge", [](AppState& s) { s.pending_update = sample_update(); }},
+      {"chat_transcript", [](AppState& s) { s.messages = long_transcript(); }},
+      {"chat_transcript_openai",
+       [](AppState& s) {
+         s.messages = demo_conversation();
+         s.settings.provider = "openai";
+         s.settings.model = "gpt-4o-mini";
+         s.dock_focus = 2;
+       }},
+      {"chat_thinking",
+       [](AppState& s) {
+         s.messages = demo_conversation();
+         s.messages.push_back({"user", "Tell me one more secret."});
+         s.thinking = true;
+         s.pending_update = sample_update();
+       }},
+      {"chat_speaking",
+       [](AppState& s) {
+         s.messages = mock_conversation();
+         s.speech->speaking_flag = true;
+       }},
+      {"keyboard_send",
+       [](AppState& s) {
+         s.screen = Screen::Keyboard;
+         s.keyboard = {4, 4, "best boss tactics for zelda"};
+       }},
+      {"keyboard_placeholder",
+       [](AppState& s) {
+         s.screen = Screen::Keyboard;
+         s.keyboard = {1, 3, ""};
+       }},
+      {"presets",
+       [](AppState& s) {
+         s.screen = Screen::Presets;
+         s.preset_index = 2;
+       }},
+      {"settings", [](AppState& s) { s.screen = Screen::Settings; }},
+      {"settings_no_key",
+       [](AppState& s) {
+         s.screen = Screen::Settings;
+         s.settings.api_key.clear();
+       }},
+      {"voice_listening", [](AppState& s) { s.screen = Screen::VoiceDictation; }},
+      {"voice_transcribing",
+       [](AppState& s) {
+         s.screen = Screen::VoiceDictation;
+         s.transcribing = true;
+       }},
+      {"qr_unlinked",
+       [](AppState& s) {
+         s.screen = Screen::QrLogin;
+         s.settings.api_key.clear();
+       }},
+      {"qr_active", [](AppState& s) { s.screen = Screen::QrLogin; }},
+      {"qr_linked",
+       [](AppState& s) {
+         s.screen = Screen::QrLogin;
+         s.key_linked_at = s.now();
+       }},
+      {"update_idle", [](AppState& s) { s.screen = Screen::Update; }},
+      {"update_checking",
+       [](AppState& s) {
+         s.screen = Screen::Update;
+         s.update_state = UpdateState::checking();
+       }},
+      {"update_available",
+       [](AppState& s) {
+         s.screen = Screen::Update;
+         s.pending_update = sample_update();
+         s.update_state = UpdateState::available(sample_update());
+       }},
+      {"update_up_to_date",
+       [](AppState& s) {
+         s.screen = Screen::Update;
+         s.update_state = UpdateState::up_to_date(std::string(APP_VERSION));
+       }},
+      {"update_installing",
+       [](AppState& s) {
+         s.screen = Screen::Update;
+         s.update_state = UpdateState::installing();
+       }},
+      {"update_installed",
+       [](AppState& s) {
+         s.screen = Screen::Update;
+         s.update_state = UpdateState::installed("Update installed successfully!");
+       }},
+      {"update_failed",
+       [](AppState& s) {
+         s.screen = Screen::Update;
+         s.update_state = UpdateState::failed("Could not reach the update server (curl exit 6)");
+       }},
+  };
+}
+
+}  // namespace zanli

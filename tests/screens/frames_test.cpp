@@ -1,0 +1,172 @@
+// Whole frames drawn from app states: the gallery scenes, key pixels of each panel, the pairing
+// code read back by an independent decoder.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app_state.h"
+#include "conversation/chat_view.h"
+#include "framebuffer/frame_png.h"
+#include "graphics/primitives.h"
+#include "graphics/qr_panel.h"
+#include "graphics/text.h"
+#include "graphics/voice_dock.h"
+#include "keyboard/keyboard_layout.h"
+#include "process/run_tool.h"
+#include "screens/draw_frame.h"
+#include "screens/gallery_scenes.h"
+#include "support/temp_dir.h"
+
+namespace zanli {
+namespace {
+
+struct Frame {
+  Framebuffer fb;
+  Result<Graphics> graphics;
+  ScreenRenderer renderer;
+  Frame(int w, int h)
+      : fb(make_offscreen_framebuffer(static_cast<std::uint32_t>(w),
+                                      static_cast<std::uint32_t>(h))),
+        graphics(create_graphics(fb)),
+        renderer(*graphics) {}
+  Color at(int x, int y) const { return fb.pixels[static_cast<std::size_t>(y) * fb.width + x]; }
+};
+
+void draw_scene(Frame& frame, const std::string& name, bool dark = true) {
+  for (const GalleryScene& scene : gallery_scenes()) {
+    if (scene.name != name) continue;
+    AppState state;
+    prepare_gallery_state(state, static_cast<int>(frame.fb.width),
+                          static_cast<int>(frame.fb.height), dark);
+    scene.prepare(state);
+    frame.renderer.draw(state);
+    return;
+  }
+  FAIL() << "no scene " << name;
+}
+
+TEST(Frames, PairingCodeDecodesWithZbar) {
+  test::TempDir dir;
+  for (const auto& [w, h, scene] :
+       {std::tuple{1280, 720, "qr_active"}, {1024, 768, "qr_linked"}, {1280, 720, "qr_unlinked"}}) {
+    Frame frame(w, h);
+    draw_scene(frame, scene);
+    const std::string png = dir.file(std::string(scene) + ".png");
+    ASSERT_TRUE(write_png_atomically(png, frame.fb.pixels.data(), frame.fb.width, frame.fb.height));
+    const RunResult run =
+        run_tool("zbarimg", {"--quiet", "--raw", "-Sdisable", "-Sqrcode.enable", png});
+    ASSERT_TRUE(run.ok()) << "zbarimg (Debian zbar-tools) must be installed";
+    EXPECT_EQ(run->stdout_text(), "http://192.168.1.23:4549/login\n") << scene;
+  }
+}
+
+TEST(Frames, PairingPanelKeyPixels) {
+  Frame frame(1280, 720);
+  draw_scene(frame, "qr_active");
+  const int x = 230, y = 100;
+  EXPECT_EQ(frame.at(0, 0), 0xEE0B0F14u);              // backdrop stored unchanged
+  EXPECT_EQ(frame.at(x + 400, y + 450), 0xFF131314u);  // panel fill
+  EXPECT_EQ(frame.at(x + 400, y), 0xFF4285F4u);        // outline
+  EXPECT_EQ(frame.at(x + 400, y + 54), 0xFF2D2E30u);   // separator
+  // Version 3: 29 modules of 6 pixels in a white square of 198 at (x + 32, y + 74).
+  EXPECT_EQ(frame.at(x + 32 + 100, y + 74 + 3), 0xFFFFFFFFu);          // quiet zone
+  EXPECT_EQ(frame.at(x + 32 + 12, y + 74 + 12), 0xFF000000u);          // finder corner module
+  EXPECT_EQ(frame.at(x + 32 + 12 + 6 * 7, y + 74 + 12), 0xFFFFFFFFu);  // just right of it
+  EXPECT_EQ(frame.at(x + 32 + 197, y + 74 + 100), 0xFFFFFFFFu);
+  EXPECT_EQ(frame.at(x + 32 + 198, y + 74 + 100), 0xFF131314u);
+  EXPECT_EQ(frame.at(x + 302 + 5, y + 280 + 26), 0xFF1E2638u);  // active status box
+  EXPECT_EQ(frame.at(x + 40, y + 318 + 19), 0xFF1E1F20u);       // address pill
+
+  draw_scene(frame, "qr_unlinked");
+  EXPECT_EQ(frame.at(x + 302 + 5, y + 280 + 26), 0xFF2D1515u);
+  draw_scene(frame, "qr_linked");
+  EXPECT_EQ(frame.at(x + 302 + 5, y + 280 + 26), 0xFF064E3Bu);
+}
+
+TEST(Frames, KeyboardPanelKeyPixels) {
+  Frame frame(1024, 768);
+  draw_scene(frame, "keyboard_send");  // cursor on SEND
+  EXPECT_EQ(frame.at(5, 5), 0xD0080C14u);
+  const KeyboardLayout layout = keyboard_layout(1024, 768);
+  const KeyRect send = key_rect(layout, 4, 4, 5);
+  const KeyRect mic = key_rect(layout, 4, 1, 5);
+  const KeyRect q = key_rect(layout, 1, 0, 10);
+  EXPECT_EQ(frame.at(send.x + send.w / 2, send.y + 3), 0xFF38BDF8u);
+  EXPECT_EQ(frame.at(send.x + send.w / 2, send.y), 0xFFFFFFFFu);  // white outline
+  EXPECT_EQ(frame.at(mic.x + 4, mic.y + mic.h / 2), 0xFF831843u);
+  EXPECT_EQ(frame.at(q.x + 4, q.y + q.h / 2), 0xFF1E1F20u);
+  EXPECT_EQ(frame.at(92 + 420, 368), 0xFF4285F4u);  // panel 840 x 380 at (92, 368)
+  EXPECT_EQ(frame.at(92 + 420, 368 + 379), 0xFF4285F4u);
+  EXPECT_EQ(frame.at(92 + 420, 368 + 380), 0xD0080C14u);
+}
+
+TEST(Frames, PresetsDictationAndSettingsPanels) {
+  Frame frame(1280, 720);
+  draw_scene(frame, "presets");  // row 2 selected
+  const int px = (1280 - 680) / 2, py = (720 - 480) / 2;
+  EXPECT_EQ(frame.at(px + 24, py + 70 + 56 * 2 + 24), 0xFF1E2638u);
+  EXPECT_EQ(frame.at(px + 24, py + 70 + 56 * 1 + 24), 0xFF18191Bu);
+  EXPECT_EQ(frame.at(px + 20, py + 70 + 56 * 2 + 24), 0xFF38BDF8u);
+
+  draw_scene(frame, "voice_transcribing");
+  const int vx = (1280 - 640) / 2, vy = (720 - 360) / 2, cx = vx + 320;
+  EXPECT_EQ(frame.at(cx, vy + 220), 0xFF38BDF8u);  // bar k = 0, 12 high while transcribing
+  EXPECT_EQ(frame.at(cx + 22, vy + 220), 0xFF818CF8u);
+  EXPECT_EQ(frame.at(cx - 22, vy + 220), 0xFF818CF8u);
+  EXPECT_EQ(frame.at(cx + 44, vy + 220 - 7), 0xFF131314u);  // 12 high: row -7 is panel
+  EXPECT_EQ(frame.at(cx - 30, vy + 160), 0xFF1E3A8Au);      // the microphone disc
+
+  draw_scene(frame, "settings");
+  const int sx = (1280 - 680) / 2, sy = (720 - 420) / 2;
+  EXPECT_EQ(frame.at(sx + 340, sy + 54), 0xFF2D2E30u);
+  EXPECT_EQ(frame.at(sx + 340, sy), 0xFF4285F4u);
+}
+
+TEST(Frames, ChatViewKeyPixels) {
+  Frame frame(1280, 720);
+  draw_scene(frame, "chat_transcript");
+  EXPECT_EQ(frame.at(600, 20), 0xFF18191Bu);  // header bar
+  EXPECT_EQ(frame.at(600, 54), 0xFF2D2E30u);  // header line
+  const DockGeometry dock = dock_geometry(1280, 720);
+  EXPECT_EQ(dock.left, 480);
+  EXPECT_EQ(dock.mic_x, 640);
+  EXPECT_EQ(dock.qr_x, 742);
+  EXPECT_EQ(dock_geometry(1024, 768).left, 352);
+  // dock_focus 1 by default: microphone highlighted, side buttons idle.
+  EXPECT_EQ(frame.at(dock.mic_x - 20, dock.center_y), 0xFF0284C7u);
+  EXPECT_EQ(frame.at(dock.keyboard_x, dock.center_y - 20), 0xFF25272Bu);
+  EXPECT_EQ(frame.at(dock.keyboard_x, dock.center_y - 24), 0xFF374151u);  // 1-pixel idle ring
+  EXPECT_EQ(frame.at(dock.keyboard_x, dock.center_y - 22), 0xFF25272Bu);
+
+  draw_scene(frame, "chat_empty", false);  // light theme: no glow, starter focus 4
+  EXPECT_EQ(frame.at(200, 250), 0xFFF0F4F9u);
+  EXPECT_EQ(frame.at(dock.mic_x - 20, dock.center_y), 0xFF0284C7u);
+  draw_scene(frame, "chat_empty_card_focus");  // card 1 focused
+  const int card_x = (1280 - 680) / 2;
+  EXPECT_EQ(frame.at(card_x + 300, 270 + 58 + 1), 0xFF38BDF8u);  // 2-pixel focus outline
+  EXPECT_EQ(frame.at(card_x + 300, 270 + 58 + 3), 0xFF1E2638u);
+  EXPECT_EQ(frame.at(card_x + 300, 270 + 1), 0xFF18191Bu);  // idle card fill under 1 px outline
+  EXPECT_EQ(frame.at(dock.mic_x - 20, dock.center_y), 0xFF0369A1u);  // no dock highlight
+}
+
+TEST(Frames, KeptGlowMatchesTheGlowPrimitive) {
+  for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{1024, 768}}) {
+    for (const Color background : {DARK_THEME.background, LIGHT_THEME.background}) {
+      Framebuffer kept = make_offscreen_framebuffer(w, h);
+      Framebuffer direct = make_offscreen_framebuffer(w, h);
+      GlowLayer layer;
+      for (int frame = 0; frame < 2; ++frame) {
+        clear(kept, background);
+        layer.draw(kept, w / 2, 230, 420, 200, background);
+      }
+      clear(direct, background);
+      draw_glow(direct, w / 2, 230, 420, 200);
+      EXPECT_EQ(kept.pixels, direct.pixels) << w;
+      // The glow changes nothing above row 54, where the header and the badge are drawn first.
+      for (int x = 0; x < w; ++x) ASSERT_EQ(direct.pixels[53 * w + x], background);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zanli
