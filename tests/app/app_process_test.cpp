@@ -76,10 +76,17 @@ struct Bystander {
 TEST(AppProcess, SimulatorTakesCommandsAndEndsWithoutKillingOtherPrograms) {
   AppFolders folders;
   folders.app.write("settings.json", "{\"provider\": \"gemini\"}");
-  RunningProgram app(ZANLI_NATIVE_BIN, {"--qr"}, folders.env({{"TRIMUI_SIMULATOR", "TRUE"}}),
+  const std::string frame_png = folders.tmp.file("frame.png");
+  RunningProgram app(ZANLI_NATIVE_BIN, {"--qr"},
+                     folders.env({{"TRIMUI_SIMULATOR", "TRUE"}, {"ZANLI_SIM_PNG", frame_png}}),
                      folders.work.path());
-  ASSERT_TRUE(app.wait_for_output(BANNER, 30s)) << app.output();
-  EXPECT_EQ(app.output().rfind(BANNER, 0), 0u);
+  const std::string start = std::string(BANNER) +
+                            "[Framebuffer] Notice: Could not open /dev/fb0 (Forced simulator "
+                            "mode). Initializing Desktop Simulator mode.\n";
+  ASSERT_TRUE(app.wait_for_output(start, 30s)) << app.output();
+  EXPECT_EQ(app.output().rfind(start, 0), 0u) << app.output();
+  // The loop presents frames: the simulator writes them out.
+  EXPECT_TRUE(wait_for([&] { return file_exists(frame_png); }));
 
   // Commands are taken one after the other, each file removed once read.
   const std::string command = folders.tmp.file("zanli_ai_cmd");

@@ -9,6 +9,9 @@
 #include "app/exit_paths.h"
 #include "app/run_loop.h"
 #include "app/startup.h"
+#include "framebuffer/framebuffer.h"
+#include "graphics/text.h"
+#include "graphics/theme.h"
 
 namespace zanli {
 
@@ -21,6 +24,11 @@ void apply_button_minimal(AppState& state, ButtonCode code) {
   if (state.screen == Screen::Update) exit_from_update_screen(state);
 }
 
+// Until the screens are wired in: the theme's background only.
+void draw_minimal(Graphics& graphics, const AppState& state) {
+  clear(graphics.surface(), choose_theme(state.settings.theme).background);
+}
+
 }  // namespace
 
 int run_native_app(int argc, char** argv) {
@@ -29,9 +37,19 @@ int run_native_app(int argc, char** argv) {
   print_banner();
   const DeviceProfile profile = detect_device_profile();
 
+  // Honours TRIMUI_SIMULATOR itself and falls back to memory-only frames on its own failures.
+  Framebuffer framebuffer = open_framebuffer(static_cast<std::uint32_t>(profile.width),
+                                             static_cast<std::uint32_t>(profile.height));
+  clear(framebuffer, STARTUP_FILL);
+  Result<Graphics> graphics = create_graphics(framebuffer);
+  if (!graphics) {
+    std::fprintf(stderr, "%s\n", graphics.error().c_str());
+    return 101;
+  }
+
   AppState state;
-  state.width = profile.width;
-  state.height = profile.height;
+  state.width = static_cast<int>(framebuffer.width);
+  state.height = static_cast<int>(framebuffer.height);
   state.jobs = default_job_bodies();
   state.audio = default_audio_actions();
 
@@ -43,11 +61,12 @@ int run_native_app(int argc, char** argv) {
   install_stop_signals();
   FrameHooks hooks;
   hooks.apply_button = apply_button_minimal;
-  hooks.draw = [](const AppState&) {};
-  hooks.present = [] {};
+  hooks.draw = [&graphics](const AppState& s) { draw_minimal(*graphics, s); };
+  hooks.present = [&framebuffer] { present(framebuffer); };
   run_loop(state, hooks);
 
   finish_run(state);
+  close_framebuffer(framebuffer);
   return 0;
 }
 
