@@ -64,6 +64,16 @@ TEST_F(SettingsHookTest, AppsOwnSaveIsNotAdoptedAgain) {
   EXPECT_FALSE(state.settings.voice_output);
 }
 
+TEST_F(SettingsHookTest, FileHoldingWhatMemoryHoldsAnnouncesNoKey) {
+  // A provider switch in memory, written without save_app_settings.
+  state.settings.provider = "openai";
+  state.settings.api_key = "sk-switched";
+  ASSERT_TRUE(save_settings(state.settings_path, state.settings, SettingsFlavor::App));
+  EXPECT_EQ(frame_output(), "");
+  EXPECT_FALSE(state.key_linked_at);
+  EXPECT_EQ(state.settings.api_key, "sk-switched");
+}
+
 TEST_F(SettingsHookTest, NewKeyIsAnnouncedAndLeavesTheQrScreenJustAfter1800ms) {
   state.screen = Screen::QrLogin;
   other_writer([](AiSettings& s) {

@@ -55,6 +55,7 @@ void prepare_app_state(AppState& state, const AppOptions& options) {
   start_update_check_job(state, CheckDelay::StartUp);
 
   state.app_started_at = state.now();
+  state.speech_started_at = state.app_started_at;
   state.starter_focus = 4;
   state.dock_focus = 1;
 }

@@ -24,7 +24,9 @@ void hot_reload_settings(AppState& state) {
   if (!text || text == state.settings_file_text) return;
   state.settings_file_text = text;
   Result<AiSettings> parsed = parse_settings(*text, SettingsFlavor::App);
-  if (!parsed) return;
+  // Nothing to adopt when the file holds what memory holds (a save of the app's own that did not
+  // go through save_app_settings): in particular no key to announce after a provider switch.
+  if (!parsed || *parsed == state.settings) return;
 
   const std::string& new_key = parsed->api_key;
   if (new_key != state.last_seen_api_key && !new_key.empty()) {
