@@ -11,6 +11,7 @@
 #include "conversation/prompt_tables.h"
 #include "conversation/starter_focus.h"
 #include "screens/shared_actions.h"
+#include "update_screen/update_buttons.h"
 
 namespace zanli {
 
@@ -203,23 +204,6 @@ void apply_return_button(AppState& state, ButtonCode code) {
   }
 }
 
-// ---- Update ----
-
-// B and Start return to the chat; MENU ends the app after the start-up guard, silently.
-void apply_update_button(AppState& state, ButtonCode code) {
-  switch (code) {
-    case ButtonCode::B:
-    case ButtonCode::Start:
-      state.screen = Screen::Chat;
-      break;
-    case ButtonCode::Menu:
-      exit_from_update_screen(state);
-      break;
-    default:
-      break;
-  }
-}
-
 // ---- VoiceDictation ----
 
 void apply_dictation_button(AppState& state, ButtonCode code) {
@@ -265,7 +249,7 @@ void apply_button(AppState& state, ButtonCode code) {
       apply_dictation_button(state, code);
       break;
     case Screen::Update:
-      apply_update_button(state, code);
+      handle_update_button(state, code);
       break;
   }
 }

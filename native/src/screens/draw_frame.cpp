@@ -6,10 +6,10 @@
 #include "graphics/text.h"
 #include "graphics/theme.h"
 #include "keyboard/keyboard_panel.h"
-#include "screens/panels.h"
 #include "screens/presets_panel.h"
 #include "screens/settings_panel.h"
 #include "screens/voice_dictation_panel.h"
+#include "update_screen/update_screen.h"
 
 namespace zanli {
 
@@ -40,7 +40,7 @@ void ScreenRenderer::draw(const AppState& state) {
                                             state.transcribing, state.settings.provider});
       break;
     case Screen::Update:
-      draw_panel_frame(graphics.surface(), Screen::Update);
+      draw_update_screen(graphics, state.update_state);
       break;
   }
 }
