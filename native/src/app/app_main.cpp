@@ -11,25 +11,10 @@
 #include "app/startup.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/text.h"
-#include "graphics/theme.h"
+#include "screens/apply_button.h"
+#include "screens/draw_frame.h"
 
 namespace zanli {
-
-namespace {
-
-// Until the screens are wired in: MENU is the only button with an effect.
-void apply_button_minimal(AppState& state, ButtonCode code) {
-  if (code != ButtonCode::Menu) return;
-  if (state.screen == Screen::Chat) exit_on_menu(state);
-  if (state.screen == Screen::Update) exit_from_update_screen(state);
-}
-
-// Until the screens are wired in: the theme's background only.
-void draw_minimal(Graphics& graphics, const AppState& state) {
-  clear(graphics.surface(), choose_theme(state.settings.theme).background);
-}
-
-}  // namespace
 
 int run_native_app(int argc, char** argv) {
   // Lines must reach a log or a pipe as they happen, not when a buffer fills.
@@ -60,8 +45,9 @@ int run_native_app(int argc, char** argv) {
 
   install_stop_signals();
   FrameHooks hooks;
-  hooks.apply_button = apply_button_minimal;
-  hooks.draw = [&graphics](const AppState& s) { draw_minimal(*graphics, s); };
+  ScreenRenderer renderer(*graphics);
+  hooks.apply_button = apply_button;
+  hooks.draw = [&renderer](const AppState& s) { renderer.draw(s); };
   hooks.present = [&framebuffer] { present(framebuffer); };
   run_loop(state, hooks);
 

@@ -7,7 +7,7 @@
 #include "commands/command_file.h"
 #include "commands/settings_hook.h"
 #include "jobs/apply_results.h"
-#include "jobs/jobs.h"
+#include "screens/shared_actions.h"
 
 namespace zanli {
 
@@ -42,9 +42,7 @@ void enforce_dictation_limit(AppState& state) {
   // A dictation whose recorder never started is left to the user's buttons.
   if (!state.recording || !state.recording->process) return;
   if (state.now() - state.recording->started <= MAX_RECORDING_TIME) return;
-  state.audio.stop_recording(*state.recording);
-  start_transcription_job(state);
-  state.transcribing = true;
+  confirm_dictation(state);
 }
 
 void run_frame(AppState& state, const FrameHooks& hooks) {

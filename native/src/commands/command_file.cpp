@@ -52,9 +52,7 @@ void apply_command(AppState& state, const Command& command) {
       break;
     case Command::Kind::Voice:
       // Unlike the dictation buttons this leaves speech playing.
-      state.recording = state.audio.start_recording(state.voice_wav_path);
-      state.transcribing = false;
-      state.screen = Screen::VoiceDictation;
+      start_dictation_keeping_speech(state);
       break;
     case Command::Kind::Clear:
       state.messages.clear();
