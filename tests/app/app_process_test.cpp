@@ -129,7 +129,10 @@ TEST(AppProcess, MenuFromAnInputDeviceEndsTheApp) {
       << app.output();
   const int fd = ::open(device.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
-  // MENU is ignored during the first 2.5 s; this waits out that rule, not the app.
+  // A consumed command shows the loop runs (start-up is over); MENU is ignored during the first
+  // 2.5 s after that, so the test then waits out that rule.
+  folders.tmp.write("zanli_ai_cmd", "chat");
+  ASSERT_TRUE(wait_for([&] { return !file_exists(folders.tmp.file("zanli_ai_cmd")); }));
   std::this_thread::sleep_for(3s);
   char record[24] = {};  // this machine's 24-byte record: BTN_MODE pressed
   const std::uint16_t type = 1, code = 316;
