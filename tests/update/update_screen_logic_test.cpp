@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "files/files.h"
 #include "jobs/apply_results.h"
+#include "screens/shared_actions.h"
 #include "support/temp_dir.h"
 #include "text/utf8.h"
 #include "update/update_install.h"
@@ -148,6 +149,19 @@ TEST_F(UpdateButtonsTest, MenuEndsOnlyAfterTheStartUpGuard) {
   handle_update_button(state, ButtonCode::Menu);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_FALSE(state.running);
+}
+
+TEST_F(UpdateButtonsTest, ReopeningTheScreenDuringAnInstallKeepsInstalling) {
+  apply_update_check_result(state, UpdateAvailable{manifest("1.3")});
+  handle_update_button(state, ButtonCode::A);
+  handle_update_button(state, ButtonCode::B);
+  ASSERT_EQ(state.screen, Screen::Chat);
+  open_update_screen(state);
+  EXPECT_EQ(state.screen, Screen::Update);
+  EXPECT_EQ(state.update_state.kind, Kind::Installing);
+  handle_update_button(state, ButtonCode::A);
+  apply_install_result(state, *wait_for(state.channels.install));
+  EXPECT_EQ(installs->load(), 1);
 }
 
 TEST_F(UpdateButtonsTest, UpToDateWhileInstallingReplacesTheState) {

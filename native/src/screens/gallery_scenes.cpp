@@ -1,6 +1,7 @@
 #include "screens/gallery_scenes.h"
 
 #include <chrono>
+#include <string>
 
 #include "app/app_state.h"
 #include "conversation/fixed_conversations.h"
@@ -141,7 +142,19 @@ std::vector<GalleryScene> gallery_scenes() {
       {"update_failed",
        [](AppState& s) {
          s.screen = Screen::Update;
-         s.update_state = UpdateState::failed("Could not reach the update server (curl exit 6)");
+         s.update_state =
+             UpdateState::failed("Update server unreachable. Please check your Wi-Fi connection.");
+       }},
+      {"update_available_long_changelog",
+       [](AppState& s) {
+         s.screen = Screen::Update;
+         OtaManifest update = sample_update();
+         update.changelog.clear();
+         for (int i = 1; i <= 10; ++i) {
+           update.changelog += "- Change number " + std::to_string(i) + " of ten\n";
+         }
+         s.pending_update = update;
+         s.update_state = UpdateState::available(update);
        }},
   };
 }

@@ -41,7 +41,8 @@ void reload_and_return(AppState& state) {
 
 void open_update_screen(AppState& state) {
   state.screen = Screen::Update;
-  if (state.pending_update) {
+  // While an install runs the screen keeps showing it rather than offering the same build again.
+  if (state.pending_update && !state.install_running) {
     state.update_state = UpdateState::available(*state.pending_update);
     return;
   }
