@@ -3,13 +3,22 @@
 // folder as on the console; the phone pastes a key and types a prompt.
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
+const { execFile } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { startDaemon, startProcess, launchPhone, fakeService, pasteInto, tempDir, waitFor, NATIVE_BIN } = require('./harness');
 
 const KEY = 'AIzaSyE2E-pairingKey_0123456789abcdefgh';
 
-test('a key pasted on the phone reaches the running app, and a prompt typed there is sent', async () => {
+// The QR code on the console's latest simulator frame ('' when it shows none).
+function qrInFrame(png) {
+  return new Promise((resolve) => {
+    if (!fs.existsSync(png)) return resolve('');
+    execFile('zbarimg', ['--quiet', '--raw', png], (err, stdout) => resolve(err ? '' : stdout.trim()));
+  });
+}
+
+test('a key pasted on the phone links the console and closes its QR screen; a prompt typed there is sent', async () => {
   const gemini = await fakeService({
     '*': () => ({ json: { candidates: [{ content: { parts: [{ text: 'Hello back from the fake model.' }] } }] } }),
   });
@@ -18,9 +27,10 @@ test('a key pasted on the phone reaches the running app, and a prompt typed ther
   // The app uses the app folder's settings.json when it exists, like the daemon beside it.
   fs.writeFileSync(path.join(root, 'app', 'settings.json'), '{}');
   const daemon = await startDaemon({ root, services: { gemini: gemini.url } });
+  const frame = path.join(root, 'frame.png');
   const app = startProcess(NATIVE_BIN, ['--qr'], {
     cwd: daemon.appDir,
-    env: { ...daemon.env, TRIMUI_SIMULATOR: '1' },
+    env: { ...daemon.env, TRIMUI_SIMULATOR: '1', ZANLI_SIM_PNG: frame },
   });
   const phone = await launchPhone();
   try {
@@ -28,6 +38,7 @@ test('a key pasted on the phone reaches the running app, and a prompt typed ther
     // a key stored before that would count as the one it started with.
     await waitFor('the app to load its settings', () =>
       fs.readFileSync(daemon.settingsPath, 'utf8').includes('voice_output'), 60000);
+    await waitFor('the QR screen', async () => /:4549\/login$/.test(await qrInFrame(frame)), 60000);
     const page = await phone.newPage();
     await page.goto(`${daemon.base}/login`);
     await pasteInto(page, '#pair-key', `${KEY}\n`);
@@ -37,6 +48,7 @@ test('a key pasted on the phone reaches the running app, and a prompt typed ther
     await waitFor('the app to take the key', () =>
       app.output.stdout.includes('[Native] Detected new API Key from Phone Companion: gemini'), 60000);
     assert.ok(!app.output.stdout.includes(KEY), 'the key itself is never printed');
+    await waitFor('the app to leave the QR screen', async () => (await qrInFrame(frame)) === '', 60000);
 
     await page.fill('#ask-prompt', 'Hello from the phone');
     await page.click('#ask-send');
