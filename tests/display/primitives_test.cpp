@@ -184,13 +184,25 @@ TEST(DrawGlow, MatchesThePerPixelRuleAndPeaksAtSeventy) {
   };
   const std::vector<Case> cases = {
       {60, 40, 420, 200}, {-100, 70, 420, 200}, {30, 20, 48, 48}, {119, 0, 7, 3}};
-  for (const Case& c : cases) {
-    Framebuffer fast = surface(120, 80);
-    Framebuffer reference = surface(120, 80);
-    fast.pixels[5] = reference.pixels[5] = 0x12345678;  // weight 0 keeps a pixel's alpha
-    draw_glow(fast, c.cx, c.cy, c.rx, c.ry);
-    reference_glow(reference, c.cx, c.cy, c.rx, c.ry);
-    EXPECT_EQ(fast.pixels, reference.pixels) << c.cx << "," << c.cy << " " << c.rx << "x" << c.ry;
+  // Plain backgrounds (two, so a remembered one is not reused for the other), and pixels that
+  // all differ, with one row where only a single pixel differs.
+  std::vector<std::vector<Color>> backgrounds = {std::vector<Color>(120 * 80, BG),
+                                                 std::vector<Color>(120 * 80, 0xFF131314)};
+  std::vector<Color> varied(120 * 80);
+  for (std::size_t i = 0; i < varied.size(); ++i) varied[i] = static_cast<Color>(i * 2654435761u);
+  for (std::size_t i = 120 * 40; i < 120 * 41; ++i) varied[i] = 0x00A0B0C0;
+  varied[120 * 40 + 77] = 0x12345678;
+  backgrounds.push_back(varied);
+  for (const auto& background : backgrounds) {
+    for (const Case& c : cases) {
+      Framebuffer fast = surface(120, 80);
+      Framebuffer reference = surface(120, 80);
+      fast.pixels = reference.pixels = background;
+      draw_glow(fast, c.cx, c.cy, c.rx, c.ry);
+      reference_glow(reference, c.cx, c.cy, c.rx, c.ry);
+      EXPECT_EQ(fast.pixels, reference.pixels) << c.cx << "," << c.cy << " " << c.rx << "x" << c.ry
+                                               << " over " << std::hex << background[0];
+    }
   }
   Framebuffer fb = surface(120, 80);
   draw_glow(fb, 60, 40, 420, 200);

@@ -63,12 +63,16 @@ inline void set_pixel(Framebuffer& fb, std::int32_t x, std::int32_t y, Color col
 }
 
 // floor((src * weight + dst * (255 - weight)) / 255) per colour channel; alpha becomes 0xFF.
+// Red and blue (and green with the unused alpha) are computed side by side in 16-bit lanes of
+// one word; (x + 1 + (x >> 8)) >> 8 equals x / 255 for every x up to 255 * 255, so the result
+// is exact.
 inline Color blend_color(Color dst, Color src, std::uint32_t weight) {
   const std::uint32_t inv = 255 - weight;
-  const std::uint32_t r = (((src >> 16) & 0xFF) * weight + ((dst >> 16) & 0xFF) * inv) / 255;
-  const std::uint32_t g = (((src >> 8) & 0xFF) * weight + ((dst >> 8) & 0xFF) * inv) / 255;
-  const std::uint32_t b = ((src & 0xFF) * weight + (dst & 0xFF) * inv) / 255;
-  return 0xFF000000u | (r << 16) | (g << 8) | b;
+  std::uint32_t rb = (src & 0x00FF00FFu) * weight + (dst & 0x00FF00FFu) * inv;
+  std::uint32_t ag = ((src >> 8) & 0x00FF00FFu) * weight + ((dst >> 8) & 0x00FF00FFu) * inv;
+  rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  ag = ((ag + 0x00010001u + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  return 0xFF000000u | rb | (ag << 8);
 }
 
 inline void blend_pixel(Framebuffer& fb, std::int32_t x, std::int32_t y, Color color,

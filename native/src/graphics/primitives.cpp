@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -167,6 +168,10 @@ struct GlowTable {
   // For each |dy| in 0..ry, 2 * rx + 1 weights for dx = -rx..rx, and the non-zero run.
   std::vector<std::uint8_t> weights;
   std::vector<std::pair<Wide, Wide>> runs;  // [first, last + 1) as dx + rx; empty when equal
+  // The same rows already blended over one plain background colour: the welcome screen draws
+  // its glow over the freshly cleared background, so most frames copy these instead of blending.
+  std::vector<Color> lit;
+  Color lit_background = 0;
 };
 
 std::uint8_t glow_weight(Wide dx, Wide dy, Wide rx, Wide ry) {
@@ -202,7 +207,7 @@ GlowTable make_glow_table(Wide rx, Wide ry) {
   return t;
 }
 
-const GlowTable& glow_table(Wide rx, Wide ry) {
+GlowTable& glow_table(Wide rx, Wide ry) {
   // Only a couple of sizes are drawn (the welcome glow, the dock's), so they are kept for good.
   thread_local std::map<std::pair<Wide, Wide>, GlowTable> tables;
   auto it = tables.find({rx, ry});
@@ -212,14 +217,74 @@ const GlowTable& glow_table(Wide rx, Wide ry) {
 
 }  // namespace
 
+namespace {
+
+// Four pixels at a time: blend_color's 16-bit lanes as generic vectors (SSE2 on x86-64, NEON on
+// ARM, plain code where neither exists), with each pixel's weight in both lanes of its word.
+using U8x4 = std::uint8_t __attribute__((vector_size(4)));
+using U32x4 = std::uint32_t __attribute__((vector_size(16)));
+using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+using I32x4 = std::int32_t __attribute__((vector_size(16)));
+
+// row[i] = blend_color(row[i], color, weights[i]) where weights[i] != 0; weight-0 pixels are
+// left as they are, alpha byte included.
+void blend_weighted_run(Color* row, const std::uint8_t* weights, std::size_t count, Color color) {
+  const U32x4 rb_src = U32x4{} + (color & 0x00FF00FFu);
+  const U32x4 ag_src = U32x4{} + ((color >> 8) & 0x00FF00FFu);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    U8x4 w8;
+    std::memcpy(&w8, weights + i, sizeof w8);
+    const U32x4 w32 = __builtin_convertvector(w8, U32x4);
+    const U16x8 w = reinterpret_cast<U16x8>(w32 | (w32 << 16));
+    const U16x8 inv = 255 - w;
+    U32x4 dst;
+    std::memcpy(&dst, row + i, sizeof dst);
+    U16x8 rb =
+        reinterpret_cast<U16x8>(rb_src) * w + reinterpret_cast<U16x8>(dst & 0x00FF00FFu) * inv;
+    U16x8 ag = reinterpret_cast<U16x8>(ag_src) * w +
+               reinterpret_cast<U16x8>((dst >> 8) & 0x00FF00FFu) * inv;
+    rb /= 255;
+    ag /= 255;
+    const U32x4 blended =
+        0xFF000000u | reinterpret_cast<U32x4>(rb) | (reinterpret_cast<U32x4>(ag) << 8);
+    const U32x4 lit = reinterpret_cast<U32x4>(reinterpret_cast<I32x4>(w32) != 0);
+    const U32x4 out = (blended & lit) | (dst & ~lit);
+    std::memcpy(row + i, &out, sizeof out);
+  }
+  for (; i < count; ++i) {
+    if (weights[i] != 0) row[i] = blend_color(row[i], color, weights[i]);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool all_equal(const Color* row, std::size_t count, Color value) {
+  Color differ = 0;
+  for (std::size_t i = 0; i < count; ++i) differ |= row[i] ^ value;
+  return differ == 0;
+}
+
+const std::vector<Color>& lit_rows(GlowTable& t, Color background) {
+  if (t.lit.empty() || t.lit_background != background) {
+    t.lit.assign(t.weights.size(), background);
+    for (std::size_t i = 0; i < t.weights.size(); ++i) {
+      if (t.weights[i] != 0) t.lit[i] = blend_color(background, GLOW_COLOR, t.weights[i]);
+    }
+    t.lit_background = background;
+  }
+  return t.lit;
+}
+
+}  // namespace
+
 void draw_glow(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t rx,
                std::int32_t ry) {
   if (rx <= 0 || ry <= 0) return;  // a zero radius divides by zero: nothing to light
-  const GlowTable& t = glow_table(rx, ry);
+  GlowTable& t = glow_table(rx, ry);
   const Wide row_len = 2 * t.rx + 1;
-  const std::uint32_t src_r = (GLOW_COLOR >> 16) & 0xFF;
-  const std::uint32_t src_g = (GLOW_COLOR >> 8) & 0xFF;
-  const std::uint32_t src_b = GLOW_COLOR & 0xFF;
   const Span rows = clip(Wide{cy} - ry, Wide{cy} + ry + 1, fb.height);
   for (Wide py = rows.begin; py < rows.end; ++py) {
     const Wide ady = py > cy ? py - cy : cy - py;
@@ -227,18 +292,14 @@ void draw_glow(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t r
     // Columns of the non-zero run, clipped to the surface.
     const Span cols = clip(Wide{cx} - t.rx + run_begin, Wide{cx} - t.rx + run_end, fb.width);
     if (cols.empty()) continue;
-    const std::uint8_t* weights = t.weights.data() + ady * row_len;
-    const Wide shift = t.rx - cx;  // column px reads weights[px + shift]
-    Color* row = row_of(fb, py);
-    for (Wide px = cols.begin; px < cols.end; ++px) {
-      const std::uint32_t w = weights[px + shift];
-      const Color dst = row[px];
-      const std::uint32_t inv = 255 - w;
-      const std::uint32_t r = (src_r * w + ((dst >> 16) & 0xFF) * inv) / 255;
-      const std::uint32_t g = (src_g * w + ((dst >> 8) & 0xFF) * inv) / 255;
-      const std::uint32_t b = (src_b * w + (dst & 0xFF) * inv) / 255;
-      // Weight 0 leaves the pixel as it was, alpha byte included.
-      row[px] = w != 0 ? (0xFF000000u | (r << 16) | (g << 8) | b) : dst;
+    Color* target = row_of(fb, py) + cols.begin;
+    const auto count = static_cast<std::size_t>(cols.end - cols.begin);
+    // Column px takes entry px - (cx - rx) of its table row.
+    const auto entry = static_cast<std::size_t>(ady * row_len + (cols.begin - cx + t.rx));
+    if (all_equal(target, count, target[0])) {
+      std::memcpy(target, lit_rows(t, target[0]).data() + entry, count * sizeof(Color));
+    } else {
+      blend_weighted_run(target, t.weights.data() + entry, count, GLOW_COLOR);
     }
   }
 }
