@@ -36,6 +36,7 @@ inline constexpr std::size_t GLYPH_CACHE_INITIAL_ENTRIES = 448;
 // Wrapped lines are measured at this size; callers that wrap draw at it.
 inline constexpr float WRAP_TEXT_SIZE = 20.0f;
 
+// Draws into the surface it was made with, which must stay where it is for Graphics' lifetime.
 class Graphics {
  public:
   Graphics(Framebuffer& surface, Font font);
