@@ -1,0 +1,191 @@
+#include "voice/speak.h"
+
+#include <sys/stat.h>
+
+#include <iostream>
+#include <vector>
+
+#include "config/overrides.h"
+#include "files/files.h"
+#include "text/utf8.h"
+#include "voice/shell_words.h"
+#include "voice/speech_process.h"
+#include "voice/speech_text.h"
+#include "voice/volume.h"
+
+namespace zanli {
+
+namespace {
+
+const char* const FFMPEG = "/usr/bin/ffmpeg";
+
+std::string chunk_path(std::size_t index) {
+  return tmp_path("zanli_speech_" + std::to_string(index) + ".mp3");
+}
+std::string joined_path() {
+  return tmp_path("zanli_speech.mp3");
+}
+std::string wav_path() {
+  return tmp_path("zanli_speech.wav");
+}
+
+bool file_at_least(const std::string& path, std::size_t bytes) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && static_cast<std::size_t>(status.st_size) >= bytes;
+}
+
+// One speech job: its place among other jobs and the flag it owns while current.
+struct SpeechJob {
+  SpeechControl& control;
+  std::uint64_t generation;
+
+  bool current() const { return speech_is_current(control, generation); }
+  // A stale job leaves the flag to the newer job or to the stop that made it stale.
+  void finish() const {
+    if (current()) control.speaking_flag.store(false);
+  }
+  RunResult run(const std::string& program, const std::vector<std::string>& args) const {
+    return run_speech_tool(control, generation, program, args);
+  }
+  RunResult shell(const std::string& script) const {
+    return run_speech_shell(control, generation, script);
+  }
+};
+
+bool fetch_chunk(const SpeechJob& job, const std::string& lang, const std::string& chunk,
+                 std::size_t index) {
+  const std::string path = chunk_path(index);
+  const RunResult curl = job.run("curl", {"-4",
+                                          "-s",
+                                          "-L",
+                                          "-f",
+                                          "-A",
+                                          "Mozilla/5.0",
+                                          "-G",
+                                          tts_endpoint(),
+                                          "--data-urlencode",
+                                          "ie=UTF-8",
+                                          "--data-urlencode",
+                                          "client=tw-ob",
+                                          "--data-urlencode",
+                                          "tl=" + lang,
+                                          "--data-urlencode",
+                                          "q=" + chunk,
+                                          "-o",
+                                          path,
+                                          "--connect-timeout",
+                                          "4",
+                                          "--max-time",
+                                          "8"});
+  return curl && curl->success() && file_at_least(path, MIN_CHUNK_FILE_BYTES);
+}
+
+bool played(const RunResult& aplay, bool bluetooth) {
+  if (!aplay || !aplay->success()) return false;
+  const std::string errors = to_utf8_lossy(aplay->stderr_bytes);
+  return !contains(errors, "error:") && !(bluetooth && contains(errors, "No such device"));
+}
+
+// Returns true when the job is over (played, or stopped).
+bool play_on_bluetooth(const SpeechJob& job) {
+  if (!file_exists(bluetooth_address_file())) return false;
+  const std::string address = trim_copy(read_file(bluetooth_address_file()).value_or(""));
+  std::vector<std::string> sinks;
+  if (!address.empty()) sinks.push_back("bluealsa:DEV=" + address);
+  sinks.push_back("bluealsa");
+  for (const auto& sink : sinks) {
+    if (!job.current()) return true;
+    const RunResult aplay = job.run(
+        "aplay", {"-D", sink, "-q", "--buffer-time=200000", "--period-time=50000", wav_path()});
+    if (!played(aplay, true)) continue;
+    std::cout << "[Speech] Audio played on Bluetooth sink " << sink << "\n" << std::flush;
+    if (job.current()) {
+      job.shell("echo 1 > " + shell_path(sysroot_path("/sys/class/speaker/mute")) +
+                " 2>/dev/null; tinymix -D 0 set 14 0 2>/dev/null; tinymix -D 0 set 15 0 "
+                "2>/dev/null || true");
+    }
+    return true;
+  }
+  return false;
+}
+
+bool play_on_speaker(const SpeechJob& job) {
+  if (!job.current()) return true;
+  apply_speaker_volume();
+  for (const char* sink : {"default", "sysdefault:CARD=audiocodec", "PlaybackDmix"}) {
+    if (!job.current()) return true;
+    const RunResult aplay = job.run(
+        "aplay", {"-D", sink, "-q", "--buffer-time=100000", "--period-time=25000", wav_path()});
+    if (!played(aplay, false)) continue;
+    std::cout << "[Speech] aplay played successfully on speaker sink " << sink << "\n"
+              << std::flush;
+    return true;
+  }
+  return false;
+}
+
+void play_last_resort(const SpeechJob& job) {
+  if (!job.current()) return;
+  const auto aplay =
+      run_speech_tool_status(job.control, job.generation, "aplay", {"-q", wav_path()});
+  if (aplay && aplay->success()) return;
+  if (!job.current()) return;
+  const std::string mp3 = shell_path(joined_path());
+  job.shell(std::string(FFMPEG) + " -i " + mp3 +
+            " -vn -af 'volume=3.0,alimiter=limit=0.95' -f s16le -ar 48000 -ac 2 - 2>/dev/null | "
+            "aplay -D default -q -t raw -f S16_LE -r 48000 -c 2 - 2>/dev/null || mpg123 -q " +
+            mp3 + " 2>/dev/null");
+}
+
+void play(const SpeechJob& job) {
+  if (!job.current()) return;
+  job.run(FFMPEG, {"-y", "-i", joined_path(), "-vn", "-af", "volume=3.0,alimiter=limit=0.95", "-ar",
+                   "48000", "-ac", "2", wav_path()});
+  if (play_on_bluetooth(job)) return;
+  if (play_on_speaker(job)) return;
+  play_last_resort(job);
+}
+
+}  // namespace
+
+std::string bluetooth_address_file() {
+  return tmp_path("btdev_addr");
+}
+
+void speak_text(const std::string& text, const std::string& voice_lang, SpeechControl& control,
+                std::uint64_t generation) {
+  const std::string cleaned = clean_for_speech(text);
+  if (trim(cleaned).empty()) return;
+  const std::string lang = pick_speech_language(cleaned, voice_lang);
+  const std::vector<std::string> chunks = split_speech_chunks(cleaned);
+  if (chunks.empty()) return;
+
+  const SpeechJob job{control, generation};
+  if (!job.current()) return;
+  control.speaking_flag.store(true);
+  std::cout << "[Speech] Fetching " << chunks.size() << " chunks for TTS (lang: " << lang
+            << ")...\n"
+            << std::flush;
+  job.shell("rm -f " + shell_path(tmp_path("zanli_speech")) + "*.mp3 " +
+            shell_path(tmp_path("zanli_speech")) + "*.wav 2>/dev/null");
+
+  std::vector<std::string> fetched;
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    if (!job.current()) return;
+    if (fetch_chunk(job, lang, chunks[i], i)) fetched.push_back(shell_path(chunk_path(i)));
+  }
+  if (fetched.empty()) {
+    std::cout << "[Speech] No audio chunks received.\n" << std::flush;
+    job.finish();
+    return;
+  }
+
+  if (!job.current()) return;
+  std::string join = "cat";
+  for (const auto& path : fetched) join += " " + path;
+  job.shell(join + " > " + shell_path(joined_path()));
+  if (file_exists(joined_path())) play(job);
+  job.finish();
+}
+
+}  // namespace zanli

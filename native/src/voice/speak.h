@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "voice/speech_control.h"
+
+namespace zanli {
+
+// Chunk downloads this small are the service's error pages, not speech.
+inline constexpr std::size_t MIN_CHUNK_FILE_BYTES = 501;
+
+// BLUETOOTH_ADDRESS_FILE: the connected headset's address, written by the firmware.
+std::string bluetooth_address_file();
+
+// Reads the answer aloud: cleans and chunks it, downloads one MP3 per chunk, joins and converts
+// them, and plays the result on a Bluetooth headset or the speaker. Sets speaking_flag while it
+// runs. `generation` is the number the run loop read when it started the job (after its
+// stop_speech); the job goes on only while it is current and never touches the flag once stale.
+void speak_text(const std::string& text, const std::string& voice_lang, SpeechControl& control,
+                std::uint64_t generation);
+
+}  // namespace zanli

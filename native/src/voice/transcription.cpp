@@ -1,0 +1,252 @@
+#include "voice/transcription.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "config/overrides.h"
+#include "errors/classify_error.h"
+#include "process/curl_call.h"
+#include "provider/provider.h"
+#include "text/json_text.h"
+#include "text/utf8.h"
+
+namespace zanli {
+
+namespace {
+
+using nlohmann::json;
+
+const std::vector<std::string> TIMEOUT_OPTIONS = {"--connect-timeout", "10", "--max-time", "25"};
+
+// The recording, or the failure message for the user.
+Result<std::string, std::string> read_recording(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    return Result<std::string, std::string>::failure(std::string(RECORDING_NOT_FOUND_MESSAGE));
+  }
+  auto read_error = [] {
+    return Result<std::string, std::string>::failure("Cannot read audio file: " +
+                                                     StartError{errno}.text());
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return read_error();
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      auto failed = read_error();
+      ::close(fd);
+      return failed;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+std::string trimmed(const std::string& text) {
+  return trim_copy(text);
+}
+
+// Gemini's answer: the transcription, or the failure that goes on to the next model.
+struct GeminiAttempt {
+  std::optional<std::string> text;
+  std::optional<std::string> last_error;  // unset: leave the last error as it is
+};
+
+bool is_unavailable(std::int64_t code, const std::string& message) {
+  return code == 503 || code == 404 || contains(message, "high demand") ||
+         contains(message, "UNAVAILABLE") || contains(message, "not found");
+}
+
+std::string strip_quotes(std::string_view text) {
+  while (!text.empty() && text.front() == '"') text.remove_prefix(1);
+  while (!text.empty() && text.back() == '"') text.remove_suffix(1);
+  return std::string(text);
+}
+
+GeminiAttempt read_gemini_answer(const AiSettings& settings, std::string_view model,
+                                 const std::string& output) {
+  const json root = json::parse(output, nullptr, false);
+  if (root.is_discarded()) return {std::nullopt, std::string(NO_SPEECH_MESSAGE)};
+
+  const json* holder = &root;
+  if (root.is_array() && !root.empty()) holder = &root.front();
+  if (holder->is_object() && holder->contains("error")) {
+    const json& error = (*holder)["error"];
+    std::int64_t code = 0;
+    std::string message = "Gemini Error";
+    if (error.is_object()) {
+      if (error.contains("code") && error["code"].is_number_integer()) {
+        code = error["code"].get<std::int64_t>();
+      }
+      if (error.contains("message") && error["message"].is_string()) {
+        message = error["message"].get<std::string>();
+      }
+    }
+    if (is_unavailable(code, message)) {
+      std::cout << "[Auto-Heal] Gemini model " << model
+                << " unavailable for audio, trying fallback...\n"
+                << std::flush;
+      return {};
+    }
+    return {std::nullopt, classify_error(settings.provider, message)};
+  }
+
+  if (root.is_object() && root.contains("candidates") && root["candidates"].is_array()) {
+    for (const json& candidate : root["candidates"]) {
+      if (!candidate.is_object() || !candidate.contains("content")) continue;
+      const json& content = candidate["content"];
+      if (!content.is_object() || !content.contains("parts") || !content["parts"].is_array()) {
+        continue;
+      }
+      for (const json& part : content["parts"]) {
+        if (!part.is_object()) continue;
+        // Thinking models send their reasoning as parts marked "thought"; it is not the text.
+        if (part.contains("thought") && part["thought"] == true) continue;
+        if (!part.contains("text") || !part["text"].is_string()) continue;
+        std::string text = strip_quotes(trim(part["text"].get<std::string>()));
+        if (!text.empty()) return {std::move(text), std::nullopt};
+      }
+    }
+  }
+  return {std::nullopt, std::string(NO_SPEECH_MESSAGE)};
+}
+
+GeminiAttempt try_gemini(const AiSettings& settings, const std::string& key, std::string_view model,
+                         const std::string& body) {
+  CurlCall call;
+  call.options = {"-4", "-s", "-X", "POST"};
+  call.options.insert(call.options.end(), TIMEOUT_OPTIONS.begin(), TIMEOUT_OPTIONS.end());
+  call.url =
+      gemini_api_root() + "/v1beta/models/" + std::string(model) + ":generateContent?key=" + key;
+  call.headers = {"Content-Type: application/json"};
+  call.body = body;
+  const RunResult run = run_curl(call);
+  // The exit status is not looked at: a time-out leaves no output, read as no speech.
+  if (!run) return {std::nullopt, std::string(GEMINI_NETWORK_MESSAGE)};
+  return read_gemini_answer(settings, model, run->stdout_text());
+}
+
+TranscriptionResult transcribe_with_whisper(const AiSettings& settings, const std::string& key,
+                                            const std::string& wav_path) {
+  CurlCall call;
+  call.options = {"-4", "-s", "-X", "POST"};
+  call.options.insert(call.options.end(), TIMEOUT_OPTIONS.begin(), TIMEOUT_OPTIONS.end());
+  call.url = openai_base_url() + "/audio/transcriptions";
+  call.headers = {"Authorization: Bearer " + key};
+  call.form_fields = {"file=@" + wav_path, "model=" + std::string(WHISPER_MODEL)};
+  const RunResult run = run_curl(call);
+  if (!run) return TranscriptionResult::failure(curl_start_error_text(run.error()));
+  if (!run->success()) {
+    return TranscriptionResult::failure("Transcription failed (curl code " + run->code_text() +
+                                        ")");
+  }
+  const json root = json::parse(run->stdout_text(), nullptr, false);
+  if (root.is_discarded()) return TranscriptionResult::failure(std::string(NO_SPEECH_MESSAGE));
+  if (root.is_object() && root.contains("error")) {
+    const json& error = root["error"];
+    std::string message = "Whisper Error";
+    if (error.is_object() && error.contains("message") && error["message"].is_string()) {
+      message = error["message"].get<std::string>();
+    }
+    return TranscriptionResult::failure(classify_error(settings.provider, message));
+  }
+  if (root.is_object() && root.contains("text") && root["text"].is_string()) {
+    std::string text = trim_copy(root["text"].get<std::string>());
+    if (!text.empty()) return TranscriptionResult::recognised(std::move(text));
+  }
+  return TranscriptionResult::failure(std::string(NO_SPEECH_MESSAGE));
+}
+
+}  // namespace
+
+std::string no_voice_key_message() {
+  return "Voice dictation requires Google Gemini (Free) or OpenAI.\n\U0001F449 Scan [SELECT] with "
+         "your phone to add a free Gemini key (" +
+         std::string(GOOGLE_AI_STUDIO_HOST) + ")!";
+}
+
+TranscriptionKeys transcription_keys(const AiSettings& settings) {
+  const std::string api_key = trimmed(settings.api_key);
+  const std::string gemini_key = trimmed(settings.gemini_key);
+  const std::string openai_key = trimmed(settings.openai_key);
+  const bool api_key_is_openai = starts_with(api_key, OPENAI_SECRET_KEY_PREFIX);
+  TranscriptionKeys keys;
+  if (!gemini_key.empty()) {
+    keys.gemini = gemini_key;
+  } else if (!api_key.empty() && !api_key_is_openai) {
+    keys.gemini = api_key;
+  }
+  if (!openai_key.empty()) {
+    keys.openai = openai_key;
+  } else if (api_key_is_openai) {
+    keys.openai = api_key;
+  }
+  return keys;
+}
+
+std::string base64_encode(std::string_view bytes) {
+  static constexpr char ALPHABET[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  auto byte = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]));
+  };
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const std::uint32_t group = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+    for (int shift = 18; shift >= 0; shift -= 6) out += ALPHABET[(group >> shift) & 63];
+  }
+  const std::size_t rest = bytes.size() - i;
+  if (rest > 0) {
+    std::uint32_t group = byte(i) << 16;
+    if (rest == 2) group |= byte(i + 1) << 8;
+    out += ALPHABET[(group >> 18) & 63];
+    out += ALPHABET[(group >> 12) & 63];
+    out += rest == 2 ? ALPHABET[(group >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string gemini_audio_body(std::string_view wav_bytes) {
+  // Written by hand: the service sees keys in sorted order, so "data" comes before "mimeType".
+  return R"({"contents":[{"parts":[{"text":)" + json_quote(TRANSCRIBE_PROMPT) +
+         R"(},{"inlineData":{"data":")" + base64_encode(wav_bytes) +
+         R"(","mimeType":"audio/wav"}}]}]})";
+}
+
+TranscriptionResult transcribe_recording(const AiSettings& settings, const std::string& wav_path) {
+  auto recording = read_recording(wav_path);
+  if (!recording) return TranscriptionResult::failure(recording.error());
+  if (recording->size() < MIN_RECORDING_BYTES) {
+    return TranscriptionResult::failure(std::string(SILENT_RECORDING_MESSAGE));
+  }
+
+  const TranscriptionKeys keys = transcription_keys(settings);
+  std::string last_error;
+  if (keys.gemini) {
+    const std::string body = gemini_audio_body(*recording);
+    for (std::string_view model : AUDIO_MODEL_CHAIN) {
+      GeminiAttempt attempt = try_gemini(settings, *keys.gemini, model, body);
+      if (attempt.text) return TranscriptionResult::recognised(std::move(*attempt.text));
+      if (attempt.last_error) last_error = std::move(*attempt.last_error);
+    }
+    if (!last_error.empty() && !keys.openai) return TranscriptionResult::failure(last_error);
+  }
+  if (keys.openai) return transcribe_with_whisper(settings, *keys.openai, wav_path);
+  return TranscriptionResult::failure(no_voice_key_message());
+}
+
+}  // namespace zanli

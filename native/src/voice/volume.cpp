@@ -1,0 +1,116 @@
+#include "voice/volume.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "config/overrides.h"
+#include "files/files.h"
+#include "process/run_tool.h"
+#include "text/utf8.h"
+#include "voice/shell_words.h"
+
+namespace zanli {
+
+namespace {
+
+std::string system_json_path() {
+  return sysroot_path("/mnt/UDISK/system.json");
+}
+
+nlohmann::json read_system_json() {
+  const auto text = read_file(system_json_path());
+  if (!text) return nlohmann::json(nlohmann::json::value_t::discarded);
+  return nlohmann::json::parse(*text, nullptr, false);
+}
+
+// Unsigned decimal with an optional "+", as the firmware tool prints it.
+std::optional<std::uint64_t> parse_unsigned(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+int capped(std::uint64_t value) {
+  return static_cast<int>(std::min<std::uint64_t>(value, MAX_SYSTEM_VOLUME));
+}
+
+}  // namespace
+
+int read_system_volume() {
+  const nlohmann::json settings = read_system_json();
+  if (settings.is_object()) {
+    const auto vol = settings.find("vol");
+    // A negative or fractional value is not a volume; the tool is asked instead.
+    if (vol != settings.end() && vol->is_number_integer() &&
+        (vol->is_number_unsigned() || vol->get<std::int64_t>() >= 0)) {
+      return capped(vol->get<std::uint64_t>());
+    }
+  }
+  const auto tool = run_tool(sysroot_path("/usr/trimui/bin/systemval"), {"vol"});
+  if (tool && is_valid_utf8(tool->stdout_bytes)) {
+    if (const auto value = parse_unsigned(trim(tool->stdout_bytes))) return capped(*value);
+  }
+  return DEFAULT_SYSTEM_VOLUME;
+}
+
+int speaker_level(int volume) {
+  return (MAX_SYSTEM_VOLUME - volume) * 38 / MAX_SYSTEM_VOLUME;
+}
+
+std::string speaker_volume_script(int volume) {
+  const std::string mute = shell_path(sysroot_path("/sys/class/speaker/mute"));
+  if (volume == 0) {
+    return "\n            echo 1 > " + mute +
+           " 2>/dev/null || true\n"
+           "            tinymix -D 0 set 3 63 2>/dev/null || true\n        ";
+  }
+  return "\n            echo 0 > " + mute +
+         " 2>/dev/null || true\n"
+         "            rm -f " +
+         shell_path(tmp_path("system/muted")) +
+         " 2>/dev/null || true\n"
+         "            tinymix -D 0 set 3 " +
+         std::to_string(speaker_level(volume)) +
+         " 2>/dev/null || true\n"
+         "            tinymix -D 0 set 6 31 2>/dev/null || true\n"
+         "            tinymix -D 0 set 7 240 240 2>/dev/null || true\n"
+         "            tinymix -D 0 set 9 0 2>/dev/null || true\n"
+         "            tinymix -D 0 set 10 1 2>/dev/null || true\n"
+         "            tinymix -D 0 set 13 1 2>/dev/null || true\n"
+         "            tinymix -D 0 set 14 1 2>/dev/null || true\n"
+         "            tinymix -D 0 set 15 1 2>/dev/null || true\n"
+         "            tinymix -D 0 set 16 255 255 2>/dev/null || true\n        ";
+}
+
+void apply_speaker_volume() {
+  run_shell(speaker_volume_script(read_system_volume()));
+}
+
+void change_volume(int step) {
+  const int volume = std::clamp(read_system_volume() + step, 0, MAX_SYSTEM_VOLUME);
+
+  // Only an object is the firmware's settings; anything else is left for the firmware.
+  nlohmann::json settings = read_system_json();
+  if (settings.is_object()) {
+    settings["vol"] = volume;
+    write_file(system_json_path(),
+               settings.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+
+  run_shell(shell_path(sysroot_path("/usr/trimui/osd/show_volume_msg.sh")) + " " +
+            std::to_string(volume) + " 2>/dev/null");
+  apply_speaker_volume();
+}
+
+}  // namespace zanli
