@@ -14,7 +14,6 @@ namespace zanli {
 namespace {
 
 constexpr auto SPEECH_LIMIT = std::chrono::seconds(45);
-constexpr auto MAX_RECORDING_TIME = std::chrono::seconds(10);
 
 volatile std::sig_atomic_t stop_signal_seen = 0;
 

@@ -5,6 +5,9 @@
 #include "jobs/job_bodies.h"
 #include "update/update_check.h"
 #include "update/update_install.h"
+#include "voice/speak.h"
+#include "voice/transcription.h"
+#include "voice/volume.h"
 
 namespace zanli {
 
@@ -15,10 +18,10 @@ JobBodies default_job_bodies() {
   bodies.chat = [](const ChatJobInput& input) {
     return chat_with_auto_heal(input.settings, input.transcript, input.prompt, input.settings_path);
   };
-  bodies.transcribe = [](const AiSettings&, const std::string&) {
-    return TranscriptionResult::failure("Transcription is not available in this build.");
-  };
-  bodies.speak = [](const std::string&, const std::string&, const std::shared_ptr<SpeechControl>&) {
+  bodies.transcribe = transcribe_recording;
+  bodies.speak = [](const std::string& text, const std::string& voice_lang,
+                    const std::shared_ptr<SpeechControl>& speech, std::uint64_t generation) {
+    speak_text(text, voice_lang, *speech, generation);
   };
   bodies.check_for_update = check_for_update;
   bodies.install_update = install_update;
@@ -27,15 +30,10 @@ JobBodies default_job_bodies() {
 
 AudioActions default_audio_actions() {
   AudioActions audio;
-  audio.start_recording = [](const std::string& path) {
-    return VoiceRecorder{path, std::chrono::steady_clock::now(), std::nullopt};
-  };
-  audio.stop_recording = [](VoiceRecorder& recorder) {
-    if (recorder.process) recorder.process->kill_and_reap();
-    recorder.process.reset();
-  };
-  audio.apply_speaker_volume = [] {};
-  audio.change_volume = [](int) {};
+  audio.start_recording = start_recording;
+  audio.stop_recording = stop_recording;
+  audio.apply_speaker_volume = apply_speaker_volume;
+  audio.change_volume = change_volume;
   return audio;
 }
 

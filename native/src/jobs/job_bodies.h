@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,9 +29,10 @@ struct ChatJobInput {
 struct JobBodies {
   std::function<ChatResult(const ChatJobInput&)> chat;
   std::function<TranscriptionResult(const AiSettings&, const std::string& wav_path)> transcribe;
-  // Sets and clears speaking_flag itself; sends nothing.
+  // Sets and clears speaking_flag itself; sends nothing. `generation` is the speech generation
+  // read when the job was started, so a stop that comes before the thread runs still ends it.
   std::function<void(const std::string& text, const std::string& voice_lang,
-                     const std::shared_ptr<SpeechControl>& speech)>
+                     const std::shared_ptr<SpeechControl>& speech, std::uint64_t generation)>
       speak;
   std::function<UpdateCheckResult()> check_for_update;
   std::function<InstallResult(const OtaManifest&)> install_update;

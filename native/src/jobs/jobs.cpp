@@ -43,8 +43,10 @@ void start_transcription_job(const JobBodies& bodies, AiSettings settings, std::
 
 void start_speech_job(const JobBodies& bodies, std::string text, std::string voice_lang,
                       std::shared_ptr<SpeechControl> speech) {
+  const std::uint64_t generation = current_speech_generation(*speech);
   spawn_detached([body = bodies.speak, text = std::move(text), voice_lang = std::move(voice_lang),
-                  speech = std::move(speech)] { body(text, voice_lang, speech); });
+                  speech = std::move(speech),
+                  generation] { body(text, voice_lang, speech, generation); });
 }
 
 void start_update_check_job(const JobBodies& bodies, Sender<UpdateCheckResult> sender,
