@@ -89,6 +89,14 @@ std::string read_all(const std::string& path) {
   return out.str();
 }
 
+ScriptedResponse respond(int status, std::string body, std::string content_type) {
+  ScriptedResponse response;
+  response.status = status;
+  response.body = std::move(body);
+  response.content_type = std::move(content_type);
+  return response;
+}
+
 bool wait_until(const std::function<bool()>& condition, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {

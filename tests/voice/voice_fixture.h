@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_http_server.h"
 #include "support/temp_dir.h"
 
 namespace zanli::test {
@@ -37,6 +38,8 @@ struct AudioFixtures {
 const AudioFixtures& audio_fixtures();
 
 std::string read_all(const std::string& path);
+ScriptedResponse respond(int status, std::string body,
+                         std::string content_type = "application/json");
 bool wait_until(const std::function<bool()>& condition, int timeout_ms = 30000);
 
 }  // namespace zanli::test

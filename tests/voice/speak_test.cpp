@@ -1,0 +1,347 @@
+#include "voice/speak.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "support/fake_http_server.h"
+#include "support/temp_dir.h"
+#include "voice_fixture.h"
+
+namespace zanli {
+namespace {
+
+using test::FakeHttpServer;
+using test::IsolatedEnvironment;
+using test::read_all;
+using test::RecordedRequest;
+using test::ScriptedResponse;
+
+ScriptedResponse mp3(const std::string& path) {
+  return test::respond(200, read_all(path), "audio/mpeg");
+}
+
+// How the ALSA "default" device behaves in a test.
+enum class DefaultSink { File, Broken, Fifo };
+
+// A speech job's world: a fake speech service, the real ffmpeg and aplay with
+// an ALSA setup whose devices write into files, and a stand-in tinymix.
+struct SpeechRig {
+  IsolatedEnvironment env;
+  FakeHttpServer tts;
+  test::ToolStandIns tools{env, test::original_path()};
+  test::TempDir sinks;
+  SpeechControl control;
+
+  explicit SpeechRig(DefaultSink default_sink = DefaultSink::File) {
+    env.set("ZANLI_TTS_ENDPOINT", tts.base_url() + "/translate_tts");
+    tools.add("tinymix");
+    std::filesystem::create_directories(env.sysroot().path() + "/sys/class/speaker");
+    std::string config = "pcm.null_sink { type null }\n";
+    switch (default_sink) {
+      case DefaultSink::File:
+        config += "pcm.default " + file_sink("default.wav", "wav") + "\n";
+        break;
+      case DefaultSink::Broken:
+        config += "pcm.default { type hw card 99 }\n";
+        break;
+      case DefaultSink::Fifo:
+        ::mkfifo(sink("default.raw").c_str(), 0600);
+        config += "pcm.default " + file_sink("default.raw", "raw") + "\n";
+        break;
+    }
+    config +=
+        "pcm.sysdefault { @args [ CARD ] @args.CARD { type string "
+        "default \"x\" } " +
+        file_body("sysdefault.wav", "wav") + " }\n";
+    config += "pcm.PlaybackDmix " + file_sink("dmix.wav", "wav") + "\n";
+    config += "pcm.bluealsa { @args [ DEV ] @args.DEV { type string default \"\" } " +
+              file_body("bluetooth.wav", "wav") + " }\n";
+    env.set("ALSA_CONFIG_PATH", sinks.write("asound.conf", config));
+  }
+
+  std::string sink(const std::string& name) const { return sinks.file(name); }
+  std::string file_body(const std::string& name, const std::string& format) const {
+    return "type file slave.pcm \"null_sink\" file \"" + sink(name) + "\" format \"" + format +
+           "\"";
+  }
+  std::string file_sink(const std::string& name, const std::string& format) const {
+    return "{ " + file_body(name, format) + " }";
+  }
+  bool played_on(const std::string& name) const { return std::filesystem::exists(sink(name)); }
+
+  // Runs a speech job as the run loop starts one: stop what plays, then take
+  // the generation.
+  std::string speak(const std::string& text, const std::string& lang = "auto") {
+    testing::internal::CaptureStdout();
+    stop_speech(control);
+    speak_text(text, lang, control, current_speech_generation(control));
+    return testing::internal::GetCapturedStdout();
+  }
+  std::vector<std::string> queries() const {
+    std::vector<std::string> out;
+    for (const auto& request : tts.requests()) out.push_back(request.query());
+    return out;
+  }
+};
+
+struct WavFormat {
+  int channels = 0;
+  int rate = 0;
+  std::size_t data_bytes = 0;
+};
+WavFormat wav_format(const std::string& path) {
+  const std::string bytes = read_all(path);
+  if (bytes.size() < 44) return {};
+  auto u16 = [&](std::size_t at) {
+    return static_cast<int>(static_cast<unsigned char>(bytes[at]) |
+                            static_cast<unsigned char>(bytes[at + 1]) << 8);
+  };
+  return {u16(22), u16(24) | u16(26) << 16, bytes.size() - 44};
+}
+
+// Audio of about a second at 48 kHz, 2 channels, 16 bits.
+constexpr std::size_t ONE_SECOND_BYTES = 48000 * 2 * 2;
+
+TEST(SpeakText, TwoChunkAnswerIsConvertedAndPlayedOnTheSpeaker) {
+  SpeechRig rig;
+  rig.tts.on("/translate_tts", mp3(test::audio_fixtures().short_mp3), true);
+  const std::string printed = rig.speak("## Answer\nFirst sentence here. **Second** one!");
+
+  EXPECT_NE(printed.find("[Speech] Fetching 2 chunks for TTS (lang: en)...\n"), std::string::npos);
+  EXPECT_NE(printed.find("[Speech] aplay played successfully on speaker sink default\n"),
+            std::string::npos)
+      << printed;
+  const auto queries = rig.queries();
+  ASSERT_EQ(queries.size(), 2u);
+  EXPECT_EQ(queries[0].rfind("ie=UTF-8&client=tw-ob&tl=en&q=First", 0), 0u) << queries[0];
+  EXPECT_EQ(queries[1].rfind("ie=UTF-8&client=tw-ob&tl=en&q=Second", 0), 0u) << queries[1];
+  EXPECT_EQ(rig.tts.requests()[0].header("user-agent"), "Mozilla/5.0");
+
+  // The chunks were joined in order, converted to 48 kHz stereo and played.
+  const std::string chunk = read_all(test::audio_fixtures().short_mp3);
+  EXPECT_EQ(read_all(rig.env.tmp().file("zanli_speech.mp3")), chunk + chunk);
+  const WavFormat played = wav_format(rig.sink("default.wav"));
+  EXPECT_EQ(played.channels, 2);
+  EXPECT_EQ(played.rate, 48000);
+  EXPECT_GT(played.data_bytes, ONE_SECOND_BYTES);
+  EXPECT_FALSE(rig.played_on("sysdefault.wav"));
+  EXPECT_FALSE(rig.control.speaking_flag);
+
+  // The speaker was set up first: volume 10 when the firmware tells nothing.
+  const auto calls = rig.tools.log();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0], "tinymix|-D|0|set|3|19");
+  EXPECT_EQ(read_all(rig.env.sysroot().path() + "/sys/class/speaker/mute"), "0\n");
+}
+
+TEST(SpeakText, StopBetweenChunksPlaysNothing) {
+  SpeechRig rig;
+  const std::string chunk = read_all(test::audio_fixtures().short_mp3);
+  rig.tts.on("/translate_tts", [&](const RecordedRequest&) {
+    stop_speech(rig.control);  // B pressed while the first chunk downloads
+    return test::respond(200, chunk, "audio/mpeg");
+  });
+  rig.speak("One sentence. Another sentence. A third one.");
+  EXPECT_EQ(rig.tts.request_count(), 1u);
+  EXPECT_FALSE(rig.control.speaking_flag);
+  EXPECT_FALSE(std::filesystem::exists(rig.env.tmp().file("zanli_speech.mp3")));
+  EXPECT_FALSE(rig.played_on("default.wav"));
+  EXPECT_TRUE(rig.tools.log().empty());  // not even the speaker was touched
+}
+
+TEST(SpeakText, FailingSinkFallsThroughToTheNext) {
+  SpeechRig rig(DefaultSink::Broken);
+  rig.tts.on("/translate_tts", mp3(test::audio_fixtures().short_mp3), true);
+  const std::string printed = rig.speak("Hello there.");
+  EXPECT_NE(printed.find("[Speech] aplay played successfully on speaker sink "
+                         "sysdefault:CARD=audiocodec\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(wav_format(rig.sink("sysdefault.wav")).rate, 48000);
+  EXPECT_FALSE(rig.played_on("dmix.wav"));
+}
+
+TEST(SpeakText, BluetoothHeadsetTakesThePlaybackAndSilencesTheSpeaker) {
+  for (const std::string address : {"AA:BB:CC:DD:EE:FF\n", ""}) {
+    SpeechRig rig;
+    rig.tts.on("/translate_tts", mp3(test::audio_fixtures().short_mp3), true);
+    rig.env.tmp().write("btdev_addr", address);
+    const std::string printed = rig.speak("Hello there.");
+    const std::string sink =
+        address.empty() ? "bluealsa" : "bluealsa:DEV=" + address.substr(0, address.size() - 1);
+    EXPECT_NE(printed.find("[Speech] Audio played on Bluetooth sink " + sink + "\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(wav_format(rig.sink("bluetooth.wav")).channels, 2);
+    EXPECT_FALSE(rig.played_on("default.wav"));
+    EXPECT_EQ(read_all(rig.env.sysroot().path() + "/sys/class/speaker/mute"), "1\n");
+    EXPECT_EQ(rig.tools.log(),
+              (std::vector<std::string>{"tinymix|-D|0|set|14|0", "tinymix|-D|0|set|15|0"}));
+    EXPECT_FALSE(rig.control.speaking_flag);
+  }
+}
+
+TEST(SpeakText, ChunkFilesOf500BytesOrFailedDownloadsAreLeftOut) {
+  SpeechRig rig;
+  const std::string audio = read_all(test::audio_fixtures().short_mp3);
+  rig.tts.on("/translate_tts", [&](const RecordedRequest& request) {
+    const std::string query = request.query();
+    if (query.find("q=One") != std::string::npos) return test::respond(200, std::string(500, 'x'));
+    if (query.find("q=Two") != std::string::npos) return test::respond(200, std::string(501, 'y'));
+    if (query.find("q=Four") != std::string::npos) return test::respond(404, "no");
+    return test::respond(200, audio, "audio/mpeg");
+  });
+  rig.speak("One. Two. Three. Four.");
+  EXPECT_EQ(rig.tts.request_count(), 4u);
+  EXPECT_EQ(read_all(rig.env.tmp().file("zanli_speech.mp3")), std::string(501, 'y') + audio);
+}
+
+TEST(SpeakText, NothingToSayOrNothingReceived) {
+  {
+    SpeechRig rig;
+    const std::string printed = rig.speak("```\nint main() {}\n```");
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(rig.tts.request_count(), 0u);
+  }
+  {
+    SpeechRig rig;
+    rig.tts.on("/translate_tts", test::respond(503, "busy"), true);
+    rig.env.tmp().write("zanli_speech_7.mp3", "left over from an older answer");
+    const std::string printed = rig.speak("Xin chào. Hẹn gặp lại.", "auto");
+    EXPECT_NE(printed.find("(lang: vi)"), std::string::npos);
+    EXPECT_NE(printed.find("[Speech] No audio chunks received.\n"), std::string::npos);
+    EXPECT_EQ(rig.tts.request_count(), 2u);
+    EXPECT_FALSE(rig.control.speaking_flag);
+    EXPECT_FALSE(std::filesystem::exists(rig.env.tmp().file("zanli_speech_7.mp3")));
+    EXPECT_FALSE(rig.played_on("default.wav"));
+  }
+}
+
+// Reads the FIFO behind ALSA's "default" device; each writer's run is one
+// session. The first session stalls after a little audio until released, so the
+// test can act while it plays.
+class FifoListener {
+ public:
+  explicit FifoListener(std::string path) : path_(std::move(path)) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~FifoListener() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      released_ = true;
+    }
+    changed_.notify_all();
+    // Pairs with the reader's blocking open so it can see it is done.
+    const int fd = ::open(path_.c_str(), O_WRONLY);
+    if (fd >= 0) ::close(fd);
+    thread_.join();
+  }
+  bool wait_for_first_audio() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60),
+                             [&] { return !sessions_.empty() && sessions_[0].size() >= 8192; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  std::vector<std::string> sessions() {
+    std::lock_guard lock(mutex_);
+    return sessions_;
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      const int fd = ::open(path_.c_str(), O_RDONLY);
+      if (fd < 0) return;
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+          ::close(fd);
+          return;
+        }
+        sessions_.emplace_back();
+      }
+      char buffer[4096];
+      for (;;) {
+        {
+          std::unique_lock lock(mutex_);
+          changed_.wait(lock, [&] { return released_ || sessions_[0].size() < 8192; });
+        }
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        std::lock_guard lock(mutex_);
+        sessions_.back().append(buffer, static_cast<std::size_t>(n));
+        changed_.notify_all();
+      }
+      ::close(fd);
+    }
+  }
+
+  std::string path_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> sessions_;
+  bool released_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+TEST(SpeakText, NewAnswerDuringPlaybackIsHeardAlone) {
+  SpeechRig rig(DefaultSink::Fifo);
+  const auto& audio = test::audio_fixtures();
+  rig.tts.on("/translate_tts", [&](const RecordedRequest& request) {
+    const bool old_answer = request.query().find("q=Old") != std::string::npos;
+    return test::respond(200, read_all(old_answer ? audio.long_mp3 : audio.short_mp3),
+                         "audio/mpeg");
+  });
+  // What the new answer sounds like after the job's conversion, made here
+  // independently.
+  const std::string expected_pcm = rig.sinks.file("expected.raw");
+  ASSERT_EQ(std::system(("/usr/bin/ffmpeg -loglevel error -y -i '" + audio.short_mp3 +
+                         "' -vn -af volume=3.0,alimiter=limit=0.95 -ar 48000 -ac 2 "
+                         "-f s16le '" +
+                         expected_pcm + "'")
+                            .c_str()),
+            0);
+
+  FifoListener speaker(rig.sink("default.raw"));
+  const std::uint64_t old_generation = current_speech_generation(rig.control);
+  std::thread old_job([&] { speak_text("Old answer.", "en", rig.control, old_generation); });
+  ASSERT_TRUE(speaker.wait_for_first_audio());
+  EXPECT_TRUE(rig.control.speaking_flag);
+
+  // The run loop on a new answer: stop speech, start the next job at once.
+  stop_speech(rig.control);
+  const std::uint64_t new_generation = current_speech_generation(rig.control);
+  std::thread new_job([&] { speak_text("New answer.", "en", rig.control, new_generation); });
+  speaker.release();
+  old_job.join();
+  new_job.join();
+
+  const auto sessions = speaker.sessions();
+  ASSERT_EQ(sessions.size(), 2u);
+  // The new answer whole (aplay pads its last period with silence), and nothing
+  // after it.
+  const std::string expected = read_all(expected_pcm);
+  ASSERT_GE(sessions[1].size(), expected.size());
+  EXPECT_LT(sessions[1].size(), expected.size() + 4800 + 1);
+  EXPECT_TRUE(sessions[1].compare(0, expected.size(), expected) == 0);
+  // The old job did not fall through to another sink.
+  EXPECT_FALSE(rig.played_on("sysdefault.wav"));
+  EXPECT_FALSE(rig.played_on("dmix.wav"));
+  EXPECT_FALSE(rig.control.speaking_flag);
+}
+
+}  // namespace
+}  // namespace zanli
