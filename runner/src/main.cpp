@@ -1,9 +1,51 @@
+// zanli-ai-runner: the companion daemon. Start-up order: options, settings path, local address,
+// banner, port, settings, state; then the connection thread parses requests and this thread
+// answers them one at a time in arrival order.
+
+#include <csignal>
 #include <cstdio>
+#include <string>
+#include <vector>
 
-#include "core/version.h"
+#include "daemon/daemon_state.h"
+#include "daemon/startup.h"
+#include "http/http_server.h"
+#include "http/router.h"
+#include "net/local_ip.h"
+#include "options/runner_options.h"
+#include "settings/ai_settings.h"
 
-int main() {
-  std::printf("zanli-ai-runner %.*s\n", static_cast<int>(zanli::APP_VERSION.size()),
-              zanli::APP_VERSION.data());
-  return 0;
+int main(int argc, char** argv) {
+  using namespace zanli;
+  using namespace zanli::runner;
+
+  // A client that goes away mid-answer must not end the daemon.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  const RunnerOptions options =
+      parse_runner_options(std::vector<std::string>(argv + 1, argv + argc));
+  const std::string settings_path = choose_settings_path(options);
+  const std::string local_ip = discover_local_ip();
+
+  std::fputs(format_banner(options, local_ip).c_str(), stdout);
+  std::fflush(stdout);
+
+  const auto listening = open_listening_socket(options.port);
+  if (!listening) {
+    std::fprintf(stderr, "Failed to bind ZANLI-AI server on %s: %s\n",
+                 bind_address(options.port).c_str(), listening.error().c_str());
+    return 1;
+  }
+
+  DaemonState state;
+  state.settings_path = settings_path;
+  state.settings = load_daemon_settings(settings_path);
+  state.file_stamp = stamp_of(settings_path);
+  state.started_at = std::chrono::steady_clock::now();
+
+  DaemonContext context{state, options.www_dir, options.port, [] { return discover_local_ip(); }};
+  RequestQueue queue;
+  HttpServer server(listening.value(), queue);
+  serve_requests(
+      queue, [&context](const HttpRequest& request) { return handle_request(request, context); });
 }

@@ -1,0 +1,37 @@
+#include "api/ask_api.h"
+
+#include <nlohmann/json.hpp>
+
+#include <thread>
+
+#include "config/overrides.h"
+#include "files/files.h"
+
+namespace zanli::runner {
+
+HttpResponse answer_ask(const std::string& body, std::chrono::milliseconds wait_for_app) {
+  const auto document = nlohmann::json::parse(body, nullptr, false);
+  std::string prompt;
+  if (document.is_object()) {
+    const auto member = document.find("prompt");
+    if (member != document.end() && member->is_string()) prompt = member->get<std::string>();
+  }
+  if (prompt.empty() || prompt.size() > MAX_PROMPT_BYTES) {
+    return json_response(400, "{\"error\":\"Invalid prompt\"}");
+  }
+
+  const std::string command_path = tmp_path("zanli_ai_cmd");
+  const auto deadline = std::chrono::steady_clock::now() + wait_for_app;
+  while (file_exists(command_path)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return json_response(409, "{\"error\":\"Console is busy\"}");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!write_file_atomically(command_path, "ask:" + prompt)) {
+    return json_response(500, "{\"error\":\"Could not reach the console\"}");
+  }
+  return json_response(200, "{\"success\":true}");
+}
+
+}  // namespace zanli::runner

@@ -1,0 +1,219 @@
+#include "api/models_api.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <optional>
+
+#include "config/overrides.h"
+#include "process/curl_call.h"
+#include "provider/provider.h"
+#include "text/json_text.h"
+#include "text/utf8.h"
+
+namespace zanli::runner {
+namespace {
+
+using nlohmann::json;
+
+std::optional<unsigned> hex_value(const std::vector<char32_t>& digits) {
+  if (digits.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (const char32_t c : digits) {
+    value *= 16;
+    if (c >= '0' && c <= '9') {
+      value += static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      value += static_cast<unsigned>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      value += static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return value;
+}
+
+std::string string_member(const json& object, const char* name) {
+  const auto found = object.find(name);
+  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+bool is_openai(std::string_view provider) {
+  return to_lower(provider) == "openai";
+}
+
+// Step 1: whatever the request left out comes from the stored settings.
+ModelsInputs complete_inputs(ModelsInputs inputs, const AiSettings& stored) {
+  if (inputs.provider.empty()) inputs.provider = stored.provider;
+  if (inputs.api_key.empty()) {
+    if (is_openai(inputs.provider)) {
+      if (!stored.openai_key.empty()) {
+        inputs.api_key = stored.openai_key;
+      } else if (starts_with(stored.api_key, OPENAI_SECRET_KEY_PREFIX)) {
+        inputs.api_key = stored.api_key;
+      }
+    } else {
+      if (!stored.gemini_key.empty()) {
+        inputs.api_key = stored.gemini_key;
+      } else if (!starts_with(stored.api_key, OPENAI_SECRET_KEY_PREFIX)) {
+        inputs.api_key = stored.api_key;
+      }
+    }
+  }
+  if (inputs.endpoint.empty()) {
+    if (to_lower(inputs.provider) == to_lower(stored.provider) && !stored.endpoint.empty()) {
+      inputs.endpoint = stored.endpoint;
+    } else {
+      inputs.endpoint = default_base_url(inputs.provider);
+    }
+  }
+  return inputs;
+}
+
+std::string listing_base(std::string_view endpoint, std::string_view provider) {
+  std::string base = trim_copy(endpoint);
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base.empty() ? default_base_url(provider) : base;
+}
+
+bool is_service_base_url(std::string_view base) {
+  return base == openai_base_url() || base == gemini_compat_base_url();
+}
+
+std::string recommended_model(std::string_view provider, const std::vector<std::string>& models) {
+  if (is_openai(provider)) return std::string(DEFAULT_OPENAI_MODEL);
+  for (const std::string_view candidate :
+       {"gemini-3.8-flash", "gemini-3.7-flash", "gemini-3.5-flash-lite"}) {
+    for (const auto& model : models) {
+      if (model == candidate) return model;
+    }
+  }
+  return std::string(DEFAULT_GEMINI_MODEL);
+}
+
+std::vector<std::string> list_models(const std::string& base, const std::string& key) {
+  CurlCall call;
+  // Only http(s): an endpoint from the request must not make curl read local files.
+  call.options = {"-4", "-s",         "-L", "--proto", "=http,https", "--connect-timeout",
+                  "6",  "--max-time", "12"};
+  call.url = base + "/models";
+  if (!key.empty()) call.headers.push_back("Authorization: Bearer " + key);
+  const auto ran = run_curl(call);
+  if (!ran || !ran->success()) return {};
+  return parse_model_listing(ran->stdout_bytes);
+}
+
+}  // namespace
+
+std::string decode_query_value(std::string_view value) {
+  const auto characters = decode_utf8(value);
+  std::string decoded;
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    if (characters[i] != U'%') {
+      append_utf8(decoded, characters[i]);
+      continue;
+    }
+    const std::size_t take = std::min<std::size_t>(2, characters.size() - i - 1);
+    const std::vector<char32_t> digits(
+        characters.begin() + static_cast<std::ptrdiff_t>(i + 1),
+        characters.begin() + static_cast<std::ptrdiff_t>(i + 1 + take));
+    if (const auto code = hex_value(digits)) append_utf8(decoded, static_cast<char32_t>(*code));
+    i += take;
+  }
+  return decoded;
+}
+
+ModelsInputs models_inputs_from_query(std::string_view query) {
+  ModelsInputs inputs;
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    const auto end = std::min(query.find('&', start), query.size());
+    const auto pair = query.substr(start, end - start);
+    const auto equals = pair.find('=');
+    const auto name = pair.substr(0, equals);
+    const auto value = pair.substr(std::min(equals + 1, pair.size()));
+    if (equals == std::string_view::npos) {
+      // A pair without "=" names nothing.
+    } else if (name == "provider") {
+      inputs.provider = decode_query_value(value);
+    } else if (name == "api_key") {
+      inputs.api_key = decode_query_value(value);
+    } else if (name == "endpoint") {
+      inputs.endpoint = decode_query_value(value);
+    }
+    start = end + 1;
+  }
+  return inputs;
+}
+
+ModelsInputs models_inputs_from_body(std::string_view body) {
+  const json document = json::parse(body, nullptr, false);
+  if (!document.is_object()) return {};
+  return {string_member(document, "provider"), string_member(document, "api_key"),
+          string_member(document, "endpoint")};
+}
+
+std::vector<std::string> parse_model_listing(std::string_view listing) {
+  const json document = json::parse(listing, nullptr, false);
+  std::vector<std::string> models;
+  if (!document.is_object()) return models;
+  const auto add = [&models](std::string name) {
+    constexpr std::string_view PREFIX = "models/";
+    if (starts_with(name, PREFIX)) name.erase(0, PREFIX.size());
+    models.push_back(std::move(name));
+  };
+  if (const auto data = document.find("data"); data != document.end() && data->is_array()) {
+    for (const auto& entry : *data) {
+      if (entry.is_object()) {
+        if (const auto id = entry.find("id"); id != entry.end() && id->is_string()) add(*id);
+      }
+    }
+  } else if (const auto list = document.find("models");
+             list != document.end() && list->is_array()) {
+    for (const auto& entry : *list) {
+      if (entry.is_object()) {
+        if (const auto name = entry.find("name"); name != entry.end() && name->is_string()) {
+          add(*name);
+        }
+      }
+    }
+  }
+  return models;
+}
+
+HttpResponse answer_models(DaemonContext& context, const HttpRequest& request) {
+  ModelsInputs asked;
+  if (request.method == "GET") {
+    asked = models_inputs_from_query(query_of(request.target));
+  } else if (request.method == "POST") {
+    asked = models_inputs_from_body(request.body);
+  }
+
+  ModelsInputs inputs;
+  {
+    std::lock_guard guard(context.state.lock);
+    adopt_settings_file_changes(context.state);
+    inputs = complete_inputs(asked, context.state.settings);
+  }
+  const std::string base = listing_base(inputs.endpoint, inputs.provider);
+  std::string key = trim_copy(inputs.api_key);
+  // A stored key only ever goes to the services themselves: anyone on the network can name an
+  // endpoint, and must not be able to collect the user's key with it.
+  if (asked.api_key.empty() && !is_service_base_url(base)) key.clear();
+
+  const auto models = list_models(base, key);
+  std::string answer = "{\"count\":" + std::to_string(models.size());
+  answer += ",\"endpoint\":" + json_quote(base);
+  answer += ",\"models\":[";
+  for (std::size_t i = 0; i < models.size(); ++i) {
+    if (i > 0) answer += ',';
+    answer += json_quote(models[i]);
+  }
+  answer += "],\"provider\":" + json_quote(inputs.provider);
+  answer += ",\"recommended\":" + json_quote(recommended_model(inputs.provider, models));
+  answer += "}";
+  return json_response(200, std::move(answer));
+}
+
+}  // namespace zanli::runner

@@ -1,0 +1,158 @@
+#include "api/ota_api.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "config/overrides.h"
+#include "core/version.h"
+#include "digest/sha256.h"
+#include "files/files.h"
+#include "process/curl_call.h"
+#include "text/json_text.h"
+#include "text/utf8.h"
+
+namespace zanli::runner {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr std::string_view UNREACHABLE_BODY = "{\"error\":\"Update server unreachable\"}";
+constexpr std::string_view INVALID_MANIFEST_BODY = "{\"error\":\"Invalid manifest format\"}";
+constexpr std::string_view DOWNLOAD_FAILED_BODY =
+    "{\"error\":\"Failed to download update binary\"}";
+constexpr std::string_view UNVERIFIED_BODY = "{\"error\":\"Update could not be verified\"}";
+constexpr std::string_view APPLIED_BODY =
+    "{\"success\":true,\"message\":\"OTA update applied successfully! Restarting app...\"}";
+
+std::string bin_path(std::string_view name) {
+  return app_dir() + "/bin/" + std::string(name);
+}
+
+std::string string_member(const json& document, const char* name, std::string fallback) {
+  if (!document.is_object()) return fallback;
+  const auto found = document.find(name);
+  return found != document.end() && found->is_string() ? found->get<std::string>() : fallback;
+}
+
+// Either the manifest or the error answer.
+Result<DaemonManifest, HttpResponse> fetch_manifest() {
+  CurlCall call;
+  call.options = {"-4", "-s", "-L", "--connect-timeout", "5", "--max-time", "10"};
+  call.url = update_manifest_url();
+  const auto ran = run_curl(call);
+  if (!ran || !ran->success() || ran->stdout_bytes.empty()) {
+    return Result<DaemonManifest, HttpResponse>::failure(
+        json_response(200, std::string(UNREACHABLE_BODY)));
+  }
+  auto manifest = read_daemon_manifest(ran->stdout_bytes);
+  if (!manifest) {
+    return Result<DaemonManifest, HttpResponse>::failure(
+        json_response(200, std::string(INVALID_MANIFEST_BODY)));
+  }
+  return std::move(*manifest);
+}
+
+void remove_quietly(const std::string& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+void run_chmod(const std::vector<std::string>& args) {
+  // Its result does not matter: a failed permission change still leaves the files installed.
+  (void)run_tool("chmod", args);
+}
+
+}  // namespace
+
+std::optional<DaemonManifest> read_daemon_manifest(std::string_view text) {
+  const json document = json::parse(text, nullptr, false);
+  if (document.is_discarded()) return std::nullopt;
+  DaemonManifest manifest;
+  manifest.version = string_member(document, "version", std::string(APP_VERSION));
+  manifest.changelog = string_member(document, "changelog", "");
+  manifest.download_url = string_member(document, "download_url", "");
+  manifest.sha256 = string_member(document, "sha256", "");
+  if (document.is_object()) {
+    const auto size = document.find("size_mb");
+    if (size != document.end() && size->is_number()) manifest.size_mb = size->get<double>();
+  }
+  return manifest;
+}
+
+std::string format_float64(double value) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (error != std::errc()) return "null";
+  std::string text(buffer, end);
+  if (text == "inf" || text == "-inf" || text == "nan" || text == "-nan") return "null";
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
+}
+
+std::string format_check_answer(const DaemonManifest& manifest) {
+  std::string answer = "{\"available\":";
+  answer += manifest.version != APP_VERSION ? "true" : "false";
+  answer += ",\"changelog\":" + json_quote(manifest.changelog);
+  answer += ",\"current_version\":" + json_quote(APP_VERSION);
+  answer += ",\"download_url\":" + json_quote(manifest.download_url);
+  answer += ",\"latest_version\":" + json_quote(manifest.version);
+  answer += ",\"size_mb\":" + format_float64(manifest.size_mb);
+  answer += "}";
+  return answer;
+}
+
+HttpResponse answer_ota_check() {
+  auto manifest = fetch_manifest();
+  if (!manifest) return manifest.error();
+  return json_response(200, format_check_answer(manifest.value()));
+}
+
+HttpResponse answer_ota_apply() {
+  auto manifest = fetch_manifest();
+  if (!manifest) return manifest.error();
+
+  const std::string download = bin_path("zanli-ai-native64.tmp");
+  const std::string program64 = bin_path("zanli-ai-native64");
+  const std::string program = bin_path("zanli-ai-native");
+
+  // Only a download the manifest vouches for is installed: without a digest for exactly this
+  // address there is nothing to check it against, so nothing is downloaded at all.
+  const std::string expected = trim_copy(manifest->sha256);
+  if (manifest->download_url != update_program_url() || expected.empty()) {
+    remove_quietly(download);
+    return json_response(200, std::string(UNVERIFIED_BODY));
+  }
+
+  CurlCall call;
+  call.options = {"-4", "-s", "-L", "--connect-timeout", "8", "--max-time", "90", "-o", download};
+  call.url = update_program_url();
+  const auto ran = run_curl(call);
+  if (!ran || !ran->success()) return json_response(200, std::string(DOWNLOAD_FAILED_BODY));
+
+  const auto actual = sha256_file_hex(download);
+  if (!actual || !digest_matches(expected, *actual)) {
+    remove_quietly(download);
+    return json_response(200, std::string(UNVERIFIED_BODY));
+  }
+
+  run_chmod({"+x", download});
+  remove_quietly(program64);
+  remove_quietly(program);
+  std::error_code error;
+  fs::rename(download, program64, error);
+  if (error) {
+    fs::copy_file(download, program64, fs::copy_options::overwrite_existing, error);
+    remove_quietly(download);
+  }
+  fs::copy_file(program64, program, fs::copy_options::overwrite_existing, error);
+  run_chmod({"755", program64, program});
+  write_file(tmp_path("zanli-ai-restart"), "1");
+  return json_response(200, std::string(APPLIED_BODY));
+}
+
+}  // namespace zanli::runner

@@ -1,0 +1,97 @@
+#include "api/settings_api.h"
+
+#include <array>
+
+#include "config/overrides.h"
+#include "provider/provider.h"
+#include "text/utf8.h"
+
+namespace zanli::runner {
+namespace {
+
+constexpr std::string_view INVALID_SETTINGS_BODY = "{\"error\":\"Invalid settings payload\"}";
+
+constexpr std::array<std::string AiSettings::*, 5> KEY_MEMBERS{
+    &AiSettings::api_key, &AiSettings::gemini_key, &AiSettings::openrouter_key,
+    &AiSettings::openai_key, &AiSettings::groq_key};
+
+constexpr std::array<std::string_view, 3> GEMINI_MODELS{"gemini-3.8-flash", "gemini-3.7-flash",
+                                                        "gemini-3.5-flash-lite"};
+
+bool is_known_gemini_model(std::string_view model) {
+  for (const auto known : GEMINI_MODELS) {
+    if (known == model) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string mask_key(std::string_view key) {
+  const auto characters = decode_utf8(key);
+  constexpr std::size_t SHOWN = 4;
+  if (characters.size() <= SHOWN) return std::string(characters.size(), '*');
+  std::string masked_text(characters.size() - SHOWN, '*');
+  for (std::size_t i = characters.size() - SHOWN; i < characters.size(); ++i) {
+    append_utf8(masked_text, characters[i]);
+  }
+  return masked_text;
+}
+
+AiSettings masked(const AiSettings& settings) {
+  AiSettings copy = settings;
+  for (const auto member : KEY_MEMBERS) copy.*member = mask_key(copy.*member);
+  return copy;
+}
+
+AiSettings settle_posted_settings(AiSettings posted, const AiSettings& stored) {
+  for (const auto member : KEY_MEMBERS) {
+    const std::string& kept = stored.*member;
+    if (!kept.empty() && posted.*member == mask_key(kept)) posted.*member = kept;
+  }
+
+  const std::string key = trim_copy(posted.api_key);
+  if (!key.empty()) {
+    if (starts_with(key, OPENAI_SECRET_KEY_PREFIX)) {
+      posted.openai_key = key;
+      posted.provider = "openai";
+      posted.endpoint = openai_base_url();
+      posted.model = DEFAULT_OPENAI_MODEL;
+    } else {
+      posted.gemini_key = key;
+      posted.provider = "gemini";
+      posted.endpoint = gemini_compat_base_url();
+      posted.model = DEFAULT_GEMINI_MODEL;
+    }
+  }
+
+  if (posted.provider == "gemini") {
+    if (!is_known_gemini_model(posted.model)) posted.model = DEFAULT_GEMINI_MODEL;
+  } else if (posted.provider == "openai") {
+    if (starts_with(posted.model, "gemini") || trim(posted.model).empty()) {
+      posted.model = DEFAULT_OPENAI_MODEL;
+    }
+  }
+  return posted;
+}
+
+HttpResponse answer_settings_get(DaemonContext& context) {
+  std::lock_guard guard(context.state.lock);
+  adopt_settings_file_changes(context.state);
+  return json_response(200, format_settings_compact(masked(context.state.settings)));
+}
+
+HttpResponse answer_settings_post(DaemonContext& context, const std::string& body) {
+  if (!is_valid_utf8(body)) return text_response(400, std::string(INVALID_SETTINGS_BODY));
+  auto posted = parse_settings(body, SettingsFlavor::Daemon);
+  if (!posted) return text_response(400, std::string(INVALID_SETTINGS_BODY));
+
+  std::lock_guard guard(context.state.lock);
+  adopt_settings_file_changes(context.state);
+  const AiSettings settled =
+      settle_posted_settings(std::move(posted.value()), context.state.settings);
+  store_settings(context.state, settled);
+  return json_response(200, format_settings_compact(masked(context.state.settings)));
+}
+
+}  // namespace zanli::runner

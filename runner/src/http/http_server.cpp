@@ -1,0 +1,365 @@
+#include "http/http_server.h"
+
+// Sections: request/answer conversion and limit answers; the handling loop; connections
+// (Session); accepting (Core); the socket-less path.
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <atomic>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+namespace zanli::runner {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+using BeastRequest = http::request<http::string_body>;
+using BeastResponse = http::response<http::string_body>;
+
+// How much of a refused request is read and thrown away before closing, so that the client
+// sees the answer instead of a connection reset.
+constexpr std::size_t LINGER_BYTES = 256 * 1024;
+constexpr std::chrono::seconds LINGER_TIME{2};
+constexpr std::chrono::milliseconds ACCEPT_RETRY{100};
+
+HttpRequest to_http_request(BeastRequest&& beast_request) {
+  HttpRequest request;
+  request.method = std::string(beast_request.method_string());
+  request.target = std::string(beast_request.target());
+  for (const auto& field : beast_request) {
+    request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+  }
+  request.body = std::move(beast_request.body());
+  return request;
+}
+
+BeastResponse to_beast_response(HttpResponse&& answer, unsigned version, bool keep_alive,
+                                bool head_only) {
+  BeastResponse response;
+  response.version(version);
+  response.result(static_cast<unsigned>(answer.status));
+  for (auto& [name, value] : answer.headers) response.insert(name, value);
+  const std::size_t length = answer.body.size();
+  response.body() = std::move(answer.body);
+  response.keep_alive(keep_alive);
+  if (answer.status == 204 || answer.status == 304 || answer.status < 200) {
+    response.body().clear();
+  } else {
+    response.content_length(length);
+  }
+  // A HEAD answer announces the length of the body it does not send.
+  if (head_only) response.body().clear();
+  return response;
+}
+
+// The answer to a request that broke a limit or could not be parsed; nothing when the
+// connection simply ended or timed out, which needs no answer.
+std::optional<HttpResponse> refusal_for(const beast::error_code& error) {
+  if (error == http::error::end_of_stream || error == http::error::partial_message ||
+      error == net::error::eof || error == net::error::operation_aborted ||
+      error == beast::error::timeout || error == net::error::connection_reset ||
+      error == net::error::broken_pipe) {
+    return std::nullopt;
+  }
+  if (error == http::error::header_limit || error == http::error::buffer_overflow) {
+    return text_response(431, "431 Request Header Fields Too Large");
+  }
+  if (error == http::error::body_limit) return text_response(413, "413 Payload Too Large");
+  if (error.category() == http::make_error_code(http::error::bad_target).category()) {
+    return text_response(400, "400 Bad Request");
+  }
+  return std::nullopt;
+}
+
+void configure(http::request_parser<http::string_body>& parser, const ServerLimits& limits) {
+  parser.header_limit(static_cast<std::uint32_t>(limits.max_header_bytes));
+  parser.body_limit(limits.max_body_bytes);
+}
+
+bool body_too_large(const http::request_parser<http::string_body>& parser,
+                    const ServerLimits& limits) {
+  const auto length = parser.content_length();
+  return length && *length > limits.max_body_bytes;
+}
+
+}  // namespace
+
+// ---- The handling loop ----
+
+void RequestQueue::push(PendingRequest pending) {
+  {
+    std::lock_guard guard(mutex_);
+    waiting_.push_back(std::move(pending));
+  }
+  ready_.notify_one();
+}
+
+PendingRequest RequestQueue::pop() {
+  std::unique_lock guard(mutex_);
+  ready_.wait(guard, [this] { return !waiting_.empty(); });
+  PendingRequest next = std::move(waiting_.front());
+  waiting_.pop_front();
+  return next;
+}
+
+void serve_requests(RequestQueue& queue, const RequestHandler& handler) {
+  while (true) {
+    PendingRequest pending = queue.pop();
+    HttpResponse answer;
+    try {
+      answer = handler(pending.request);
+    } catch (const std::exception&) {
+      answer = text_response(500, "500 Internal Server Error");
+    }
+    pending.answer(std::move(answer));
+  }
+}
+
+// ---- Connections ----
+
+struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
+  Core(int listening_fd, RequestQueue& request_queue, ServerLimits server_limits)
+      : acceptor(io), retry_timer(io), queue(request_queue), limits(server_limits) {
+    acceptor.assign(tcp::v4(), listening_fd);
+  }
+
+  void accept();
+  void session_ended();
+
+  net::io_context io{1};
+  tcp::acceptor acceptor;
+  net::steady_timer retry_timer;
+  RequestQueue& queue;
+  ServerLimits limits;
+  std::size_t open_connections = 0;  // touched on the I/O thread only
+  bool paused = false;
+  std::thread thread;
+};
+
+namespace {
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, std::shared_ptr<HttpServer::Core> core)
+      : stream_(std::move(socket)), core_(std::move(core)) {}
+  ~Session() { core_->session_ended(); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  void start() { read_header(); }
+
+ private:
+  const ServerLimits& limits() const { return core_->limits; }
+
+  void read_header() {
+    parser_.emplace();
+    configure(*parser_, limits());
+    stream_.expires_after(limits().header_timeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              self->on_header(error);
+                            });
+  }
+
+  void on_header(const beast::error_code& error) {
+    if (error) return refuse(error);
+    if (body_too_large(*parser_, limits())) return refuse(http::error::body_limit);
+    stream_.expires_after(limits().body_timeout);
+    const auto expect = parser_->get()[http::field::expect];
+    if (beast::iequals(expect, "100-continue") && !parser_->is_done()) {
+      static constexpr std::string_view CONTINUE = "HTTP/1.1 100 Continue\r\n\r\n";
+      net::async_write(stream_, net::buffer(CONTINUE.data(), CONTINUE.size()),
+                       [self = shared_from_this()](beast::error_code write_error, std::size_t) {
+                         if (write_error) return;
+                         self->read_body();
+                       });
+      return;
+    }
+    read_body();
+  }
+
+  void read_body() {
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code error, std::size_t) {
+                       self->on_request(error);
+                     });
+  }
+
+  void on_request(const beast::error_code& error) {
+    if (error) return refuse(error);
+    stream_.expires_never();
+    BeastRequest& request = parser_->get();
+    version_ = request.version();
+    keep_alive_ = request.keep_alive();
+    head_only_ = request.method() == http::verb::head;
+    core_->queue.push(
+        {to_http_request(std::move(request)), [self = shared_from_this()](HttpResponse answer) {
+           auto executor = self->stream_.get_executor();
+           net::post(executor, [self, answer = std::move(answer)]() mutable {
+             self->write(std::move(answer));
+           });
+         }});
+  }
+
+  void write(HttpResponse&& answer) {
+    response_ = to_beast_response(std::move(answer), version_, keep_alive_, head_only_);
+    stream_.expires_after(limits().write_timeout);
+    http::async_write(stream_, *response_,
+                      [self = shared_from_this()](beast::error_code error, std::size_t) {
+                        self->on_written(error);
+                      });
+  }
+
+  void on_written(const beast::error_code& error) {
+    response_.reset();
+    if (error) return;  // the client has gone
+    if (keep_alive_) return read_header();
+    linger();
+  }
+
+  // A request that could not be taken: answer it when that makes sense, then close.
+  void refuse(const beast::error_code& error) {
+    auto refusal = refusal_for(error);
+    if (!refusal) return;
+    keep_alive_ = false;
+    head_only_ = false;
+    version_ = 11;
+    write(std::move(*refusal));
+  }
+
+  // Closes our side and reads whatever the client still sends for a moment, so that unread
+  // bytes do not make the kernel reset the connection before the client read the answer.
+  void linger() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(LINGER_TIME);
+    drain();
+  }
+
+  void drain() {
+    buffer_.clear();
+    stream_.async_read_some(buffer_.prepare(4096),
+                            [self = shared_from_this()](beast::error_code error, std::size_t n) {
+                              self->drained_ += n;
+                              if (error || self->drained_ > LINGER_BYTES) return;
+                              self->drain();
+                            });
+  }
+
+  beast::tcp_stream stream_;
+  std::shared_ptr<HttpServer::Core> core_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::optional<BeastResponse> response_;
+  unsigned version_ = 11;
+  bool keep_alive_ = false;
+  bool head_only_ = false;
+  std::size_t drained_ = 0;
+};
+
+}  // namespace
+
+// ---- Accepting ----
+
+void HttpServer::Core::accept() {
+  acceptor.async_accept([self = shared_from_this()](beast::error_code error, tcp::socket socket) {
+    if (error) {
+      // Out of descriptors or similar: try again shortly instead of spinning.
+      self->retry_timer.expires_after(ACCEPT_RETRY);
+      self->retry_timer.async_wait([self](beast::error_code) { self->accept(); });
+      return;
+    }
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    ++self->open_connections;
+    std::make_shared<Session>(std::move(socket), self)->start();
+    if (self->open_connections >= self->limits.max_connections) {
+      self->paused = true;
+      return;
+    }
+    self->accept();
+  });
+}
+
+void HttpServer::Core::session_ended() {
+  // A session can end on the handling thread; the count belongs to the I/O thread.
+  net::post(io, [self = shared_from_this()] {
+    --self->open_connections;
+    if (self->paused && self->open_connections < self->limits.max_connections) {
+      self->paused = false;
+      self->accept();
+    }
+  });
+}
+
+HttpServer::HttpServer(int listening_fd, RequestQueue& queue, ServerLimits limits)
+    : core_(std::make_shared<Core>(listening_fd, queue, limits)) {
+  core_->accept();
+  core_->thread = std::thread([core = core_.get()] { core->io.run(); });
+}
+
+HttpServer::~HttpServer() {
+  core_->io.stop();
+  if (core_->thread.joinable()) core_->thread.join();
+}
+
+// ---- Without a socket ----
+
+std::string answer_raw_request(std::string_view bytes, const RequestHandler& handler,
+                               const ServerLimits& limits) {
+  http::request_parser<http::string_body> parser;
+  configure(parser, limits);
+  parser.eager(true);
+  beast::error_code error;
+  std::string_view rest = bytes;
+  while (!parser.is_done()) {
+    const std::size_t used = parser.put(net::buffer(rest.data(), rest.size()), error);
+    rest.remove_prefix(used);
+    if (error == http::error::need_more) {
+      if (rest.empty()) return {};
+      error = {};
+      continue;
+    }
+    if (error) break;
+    if (parser.is_header_done() && body_too_large(parser, limits)) {
+      error = http::error::body_limit;
+      break;
+    }
+    if (used == 0 && !parser.is_done()) return {};
+  }
+
+  std::optional<HttpResponse> answer;
+  unsigned version = 11;
+  bool keep_alive = false;
+  bool head_only = false;
+  if (error) {
+    answer = refusal_for(error);
+    if (!answer) return {};
+  } else {
+    BeastRequest request = parser.release();
+    version = request.version();
+    keep_alive = request.keep_alive();
+    head_only = request.method() == http::verb::head;
+    try {
+      answer = handler(to_http_request(std::move(request)));
+    } catch (const std::exception&) {
+      answer = text_response(500, "500 Internal Server Error");
+    }
+  }
+  BeastResponse response = to_beast_response(std::move(*answer), version, keep_alive, head_only);
+  std::ostringstream out;
+  out << response;
+  return out.str();
+}
+
+}  // namespace zanli::runner

@@ -1,0 +1,51 @@
+#include "http/router.h"
+
+#include "api/ask_api.h"
+#include "api/models_api.h"
+#include "api/ota_api.h"
+#include "api/settings_api.h"
+#include "api/status_api.h"
+#include "http/static_files.h"
+
+namespace zanli::runner {
+namespace {
+
+HttpResponse preflight() {
+  HttpResponse response;
+  response.status = 204;
+  response.headers = {{"Access-Control-Allow-Origin", "*"},
+                      {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
+                      {"Access-Control-Allow-Headers", "Content-Type, Authorization"}};
+  return response;
+}
+
+HttpResponse redirect_to_admin() {
+  HttpResponse response;
+  response.status = 302;
+  response.headers = {{"Access-Control-Allow-Origin", "*"}, {"Location", "/?admin=true"}};
+  return response;
+}
+
+}  // namespace
+
+HttpResponse handle_request(const HttpRequest& request, DaemonContext& context) {
+  const std::string_view path = path_of(request.target);
+  const std::string& method = request.method;
+
+  if (method == "OPTIONS") return preflight();
+  if (path == "/api/status") return answer_status(context);
+  if (path == "/api/settings" && method == "GET") return answer_settings_get(context);
+  if (path == "/api/settings" && method == "POST") {
+    return answer_settings_post(context, request.body);
+  }
+  if (path == "/api/models") return answer_models(context, request);
+  if (path == "/api/ota/check") return answer_ota_check();
+  if (path == "/api/ota/apply" && method == "POST") return answer_ota_apply();
+  if (path == "/api/ask" && method == "POST") return answer_ask(request.body);
+  if (path == "/admin" || path == "/admin/" || path == "/settings" || path == "/settings/") {
+    return redirect_to_admin();
+  }
+  return serve_static(context.www_dir, path);
+}
+
+}  // namespace zanli::runner

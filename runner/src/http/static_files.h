@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "http/http_message.h"
+
+namespace zanli::runner {
+
+// Content-Type by the exact (case-sensitive) extension of a file name.
+std::string_view mime_type_for(std::string_view file_name);
+
+// Serves a request path from the web directory: "/" is index.html, a missing name is retried
+// with ".html", anything else that cannot be served falls back to index.html (the page routes
+// on its own), and 404 "404 Not Found" only when there is no index.html either. A path with a
+// ".." segment never reaches the file system.
+HttpResponse serve_static(const std::string& www_dir, std::string_view path);
+
+}  // namespace zanli::runner
