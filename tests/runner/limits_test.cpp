@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "http/http_server.h"
+#include "runner/runner_harness.h"
+
+namespace zanli::test {
+namespace {
+
+using runner::answer_raw_request;
+using runner::HttpRequest;
+using runner::HttpResponse;
+
+HttpResponse echo(const HttpRequest& request) {
+  return runner::text_response(200, request.method + " " + request.target + " " + request.body);
+}
+
+int status_of(const std::string& raw) {
+  return parse_reply(raw).status;
+}
+
+TEST(RawRequests, GoThroughTheSameParserAndLimits) {
+  struct Case {
+    std::string raw;
+    int status;  // 0: not a whole request yet
+  };
+  const std::string big_header = "X-Fill: " + std::string(9000, 'a') + "\r\n";
+  const std::vector<Case> cases{
+      {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", 200},
+      {"POST /p HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 200},
+      {"POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 200},
+      {"GET / HTTP/1.1\r\nHost: x\r\n", 0},
+      {"POST /p HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc", 0},
+      {"GET / HTTP/1.1\r\n" + big_header + "\r\n", 431},
+      {"POST /p HTTP/1.1\r\nContent-Length: 1048577\r\n\r\n", 413},
+      {"POST /p HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", 400},
+      {"POST /p HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400},
+      {"POST /p HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
+      {"GET\r\n\r\n", 400},
+      {"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 0},  // a TLS hello: never a whole head
+      {"GET /a b HTTP/1.1\r\n\r\n", 400},
+      {"G\x01T / HTTP/1.1\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nBad Header\r\n\r\n", 400},
+      {"POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = answer_raw_request(c.raw, echo);
+    const std::string shown = c.raw.substr(0, 60);
+    if (c.status == 0) {
+      EXPECT_EQ(answer, "") << shown;
+    } else {
+      EXPECT_EQ(status_of(answer), c.status) << shown << "\n" << answer;
+    }
+  }
+  EXPECT_EQ(
+      parse_reply(
+          answer_raw_request(
+              "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", echo))
+          .body,
+      "POST /p abc");
+}
+
+TEST(RunnerLimits, RefusesOversizedRequestsWithoutReadingThemWhole) {
+  Daemon daemon;
+  {
+    Connection connection(daemon.port());
+    // Only the headers and a little of the announced 4 MiB are ever sent.
+    ASSERT_TRUE(
+        connection.send_all("POST /api/settings HTTP/1.1\r\nHost: x\r\n"
+                            "Content-Length: 4194304\r\n\r\n" +
+                            std::string(1000, 'a')));
+    const Reply reply =
+        parse_reply(connection.receive_until(holds_whole_reply, std::chrono::seconds(60)));
+    EXPECT_EQ(reply.status, 413);
+    EXPECT_EQ(reply.header("Connection"), "close");
+  }
+  {
+    // A chunked body that grows past the limit.
+    Connection connection(daemon.port());
+    std::string raw = "POST /api/ask HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 20; ++i) raw += "10000\r\n" + std::string(0x10000, 'a') + "\r\n";
+    connection.send_all(raw);
+    EXPECT_EQ(
+        parse_reply(connection.receive_until(holds_whole_reply, std::chrono::seconds(60))).status,
+        413);
+  }
+  {
+    Connection connection(daemon.port());
+    ASSERT_TRUE(
+        connection.send_all("GET / HTTP/1.1\r\nCookie: " + std::string(9000, 'c') + "\r\n\r\n"));
+    EXPECT_EQ(
+        parse_reply(connection.receive_until(holds_whole_reply, std::chrono::seconds(60))).status,
+        431);
+  }
+  {
+    // Curl waits for the go-ahead before a larger body; it gets it when the body fits.
+    const std::string body = R"({"system_prompt":")" + std::string(100'000, 'x') + R"("})";
+    Connection connection(daemon.port());
+    ASSERT_TRUE(connection.send_all(
+        "POST /api/settings HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n"));
+    const std::string interim = connection.receive_until(
+        [](const std::string& raw) { return raw.find("\r\n\r\n") != std::string::npos; },
+        std::chrono::seconds(60));
+    EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+    ASSERT_TRUE(connection.send_all(body));
+    EXPECT_EQ(
+        parse_reply(connection.receive_until(holds_whole_reply, std::chrono::seconds(60))).status,
+        200);
+  }
+  EXPECT_EQ(daemon.get("/api/status").status, 200);
+}
+
+TEST(RunnerLimits, ClosesIdleAndTricklingConnections) {
+  Daemon daemon;
+  Connection idle(daemon.port());
+  Connection trickling(daemon.port());
+  trickling.send_all("GET /api/status HTTP/1.1\r\n");
+  // Keep trickling header bytes; the whole head still has to arrive in time.
+  bool closed = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (!closed && std::chrono::steady_clock::now() < until) {
+    closed = !trickling.send_all("X: y\r\n") || trickling.closed_within(std::chrono::seconds(1));
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(idle.closed_within(std::chrono::seconds(90)));
+  EXPECT_EQ(daemon.get("/api/status").status, 200);
+}
+
+std::size_t open_descriptors(pid_t pid) {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+std::size_t thread_count(pid_t pid) {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(RunnerLimits, HundredsOfIdleConnectionsCannotExhaustTheDaemon) {
+  Daemon daemon;
+  const std::size_t threads_before = thread_count(daemon.program().pid());
+  std::vector<std::unique_ptr<Connection>> idle;
+  for (int i = 0; i < 300; ++i) idle.push_back(std::make_unique<Connection>(daemon.port()));
+  // The daemon takes connections up to its cap; the rest wait in the backlog.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (open_descriptors(daemon.program().pid()) < 64 &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_GE(open_descriptors(daemon.program().pid()), 64u);
+  EXPECT_LE(open_descriptors(daemon.program().pid()), 64u + 20u);
+  EXPECT_EQ(thread_count(daemon.program().pid()), threads_before);
+  idle.clear();
+  EXPECT_EQ(daemon.get("/api/status").status, 200);
+}
+
+TEST(RunnerLimits, SurvivesMalformedAndHostileRequests) {
+  Daemon daemon;
+  const std::vector<std::string> hostile{
+      "\r\n\r\n",
+      "GET\r\n\r\n",
+      "GET / HTTP/1.1\r\nContent-Length: abc\r\n\r\n",
+      "GET / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+      "POST /api/settings HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffffffffff\r\n",
+      "POST /api/settings HTTP/1.1\r\nContent-Length: 5\r\n\r\n\xff\xfe\x00\x01\x02",
+      "POST /api/ask HTTP/1.1\r\nContent-Length: 9\r\n\r\n{\"prompt\"",
+      "POST /api/models HTTP/1.1\r\nContent-Length: 11\r\n\r\n[[[[[[[[[[[",
+      std::string("GET /\0/ HTTP/1.1\r\n\r\n", 20),
+      "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n",
+      "GET / HTTP/1.1\r\n" + std::string(200, 'X') + ": 1\r\n\r\n",
+      "\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03",
+      "GET /../../../../etc/passwd HTTP/1.1\r\n\r\n",
+      "GET /%00 HTTP/1.1\r\n\r\n",
+      "OPTIONS * HTTP/1.1\r\n\r\n",
+      "GET http://evil/api/status HTTP/1.1\r\n\r\n",
+      std::string(100000, 'A'),
+  };
+  // In parallel: requests that never complete their head each wait for the read time-out.
+  std::vector<std::future<std::string>> answers;
+  for (const auto& raw : hostile) {
+    answers.push_back(std::async(std::launch::async, [&daemon, raw] {
+      return exchange(daemon.port(), raw, std::chrono::seconds(90));
+    }));
+  }
+  for (std::size_t i = 0; i < hostile.size(); ++i) {
+    const std::string& raw = hostile[i];
+    const std::string answer = answers[i].get();
+    if (!answer.empty()) {
+      const Reply reply = parse_reply(answer);
+      EXPECT_TRUE(reply.status == 400 || reply.status == 404 || reply.status == 413 ||
+                  reply.status == 431 || reply.status == 200 || reply.status == 204)
+          << reply.status << " for " << raw.substr(0, 40);
+    }
+  }
+  // Half-sent requests whose clients vanish.
+  for (int i = 0; i < 20; ++i) {
+    Connection gone(daemon.port());
+    gone.send_all("POST /api/settings HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"a\"");
+  }
+  EXPECT_TRUE(daemon.program().running());
+  EXPECT_EQ(daemon.get("/api/status").status, 200);
+}
+
+}  // namespace
+}  // namespace zanli::test

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "api/models_api.h"
+#include "runner/runner_harness.h"
+#include "support/fake_http_server.h"
+
+namespace zanli::test {
+namespace {
+
+using nlohmann::json;
+
+TEST(ModelsQuery, DecodesValuesTheWayThePageSendsThem) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"http%3A%2F%2Fh%2Fv1%2F", "http://h/v1/"},
+      {"a+b", "a+b"},
+      {"%41%4a%4A", "AJJ"},
+      {"%zzok", "ok"},
+      {"x%4", "x\x04"},
+      {"x%", "x"},
+      {"%e9", "\xc3\xa9"},  // the character U+00E9, not the byte
+      {"%", ""},
+  };
+  for (const auto& [raw, decoded] : cases) {
+    EXPECT_EQ(runner::decode_query_value(raw), decoded) << raw;
+  }
+  const auto inputs = runner::models_inputs_from_query(
+      "provider=gemini&endpoint=a&provider=openai&api_key&api_key=k%20y&other=1&endpoint%3D=x");
+  EXPECT_EQ(inputs.provider, "openai");
+  EXPECT_EQ(inputs.api_key, "k y");
+  EXPECT_EQ(inputs.endpoint, "a");
+}
+
+TEST(ModelsListing, AcceptsBothListingShapes) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(runner::parse_model_listing(
+                R"({"data":[{"id":"models/gemini-3.7-flash"},{"id":"gemini-x"},{"id":3},"s"]})"),
+            (V{"gemini-3.7-flash", "gemini-x"}));
+  EXPECT_EQ(runner::parse_model_listing(
+                R"({"models":[{"name":"models/gemini-3.8-flash"},{"name":"models/x/models/y"}]})"),
+            (V{"gemini-3.8-flash", "x/models/y"}));
+  EXPECT_EQ(runner::parse_model_listing(R"({"data":{"id":"x"},"models":[{"name":"m"}]})"),
+            (V{"m"}));
+  EXPECT_EQ(runner::parse_model_listing(R"([{"id":"x"}])"), V{});
+  EXPECT_EQ(runner::parse_model_listing("<html>"), V{});
+}
+
+class ModelsApi : public ::testing::Test {
+ protected:
+  ModelsApi() {
+    Daemon::Setup setup;
+    setup.settings_text = R"({"provider":"gemini","gemini_key":"AIzaSySTORED","openai_key":"",)"
+                          R"("api_key":"AIzaSyLEGACY","endpoint":")" +
+                          service_.base_url() + R"(/v1beta/openai"})";
+    setup.env = {{"ZANLI_GEMINI_API_ROOT", service_.base_url()},
+                 {"ZANLI_OPENAI_BASE_URL", service_.base_url() + "/v1"}};
+    daemon_ = std::make_unique<Daemon>(setup);
+  }
+
+  RecordedRequest last_listing() const { return service_.requests().back(); }
+
+  FakeHttpServer service_;
+  std::unique_ptr<Daemon> daemon_;
+};
+
+TEST_F(ModelsApi, ListsAtTheStoredEndpointWithTheStoredKey) {
+  service_.on(
+      "/v1beta/openai/models",
+      ScriptedResponse{200, R"({"data":[{"id":"models/gemini-3.7-flash"},{"id":"gemini-x"}]})"});
+  const Reply reply = daemon_->get("/api/models");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.header("Content-Type"), "application/json");
+  EXPECT_EQ(reply.body, R"({"count":2,"endpoint":")" + service_.base_url() +
+                            R"(/v1beta/openai","models":["gemini-3.7-flash","gemini-x"],)"
+                            R"("provider":"gemini","recommended":"gemini-3.7-flash"})");
+  EXPECT_EQ(last_listing().method, "GET");
+  EXPECT_EQ(last_listing().header("authorization"), "Bearer AIzaSySTORED");
+}
+
+TEST_F(ModelsApi, OpenAiWithoutAnOpenAiKeySendsNoAuthorization) {
+  service_.on("/v1/models", ScriptedResponse{200, R"({"data":[{"id":"gpt-4o"}]})"});
+  const json answer = json::parse(daemon_->get("/api/models?provider=OpenAI").body);
+  EXPECT_EQ(answer["provider"], "OpenAI");
+  EXPECT_EQ(answer["endpoint"], service_.base_url() + "/v1");
+  EXPECT_EQ(answer["recommended"], "gpt-4o-mini");
+  EXPECT_EQ(answer["models"], json::array({"gpt-4o"}));
+  EXPECT_EQ(last_listing().path(), "/v1/models");
+  EXPECT_FALSE(last_listing().headers.count("authorization"));
+}
+
+TEST_F(ModelsApi, TrailingSlashesAndEncodingsGiveTheSameAddress) {
+  service_.on("/", ScriptedResponse{200, R"({"models":[{"name":"models/gemini-3.5-flash-lite"}]})"},
+              true);
+  const std::string base = service_.base_url() + "/custom";
+  for (const std::string endpoint :
+       {base, base + "/", base + "%2F%2F", "%20" + base + "/%20",
+        "http%3A%2F%2F127.0.0.1%3A" + std::to_string(service_.port()) + "/custom%2f"}) {
+    const json answer =
+        json::parse(daemon_->get("/api/models?api_key=typed&endpoint=" + endpoint).body);
+    EXPECT_EQ(answer["endpoint"], base) << endpoint;
+    EXPECT_EQ(answer["recommended"], "gemini-3.5-flash-lite");
+    EXPECT_EQ(last_listing().target, "/custom/models") << endpoint;
+    EXPECT_EQ(last_listing().header("authorization"), "Bearer typed");
+  }
+}
+
+TEST_F(ModelsApi, AStoredKeyNeverGoesToAnEndpointNamedByTheRequest) {
+  FakeHttpServer stranger;
+  stranger.on("/", ScriptedResponse{200, R"({"data":[]})"}, true);
+  daemon_->get("/api/models?endpoint=" + stranger.base_url());
+  daemon_->post("/api/models", json{{"endpoint", stranger.base_url() + "/v1"}}.dump());
+  ASSERT_EQ(stranger.request_count(), 2u);
+  for (const auto& request : stranger.requests()) {
+    EXPECT_FALSE(request.headers.count("authorization"));
+  }
+}
+
+TEST_F(ModelsApi, PostTakesItsInputsFromTheJsonBody) {
+  service_.on("/", ScriptedResponse{200, R"({"data":[{"id":"gemini-3.8-flash"}]})"}, true);
+  json answer = json::parse(
+      daemon_->post("/api/models", R"({"provider":"openai","api_key":"sk-x","endpoint":7})").body);
+  EXPECT_EQ(answer["provider"], "openai");
+  EXPECT_EQ(last_listing().path(), "/v1/models");
+  EXPECT_EQ(last_listing().header("authorization"), "Bearer sk-x");
+
+  // Not JSON: as if nothing was asked.
+  answer = json::parse(daemon_->post("/api/models", "provider=openai").body);
+  EXPECT_EQ(answer["provider"], "gemini");
+  EXPECT_EQ(answer["recommended"], "gemini-3.8-flash");
+  EXPECT_EQ(last_listing().header("authorization"), "Bearer AIzaSySTORED");
+
+  // Another method asks nothing either, even with a query.
+  answer = json::parse(send_request(daemon_->port(), "PUT", "/api/models?provider=openai").body);
+  EXPECT_EQ(answer["provider"], "gemini");
+}
+
+TEST_F(ModelsApi, AFailedListingIsAnEmptyList) {
+  service_.on("/", ScriptedResponse{200, "<html>oops</html>", "text/html"});
+  EXPECT_EQ(
+      daemon_->get("/api/models").body,
+      R"({"count":0,"endpoint":")" + service_.base_url() +
+          R"(/v1beta/openai","models":[],"provider":"gemini","recommended":"gemini-3.8-flash"})");
+  const json unreachable =
+      json::parse(daemon_->get("/api/models?api_key=k&endpoint=http://127.0.0.1:1/v1").body);
+  EXPECT_EQ(unreachable["count"], 0);
+  EXPECT_EQ(unreachable["models"], json::array());
+  const json local_file =
+      json::parse(daemon_->get("/api/models?api_key=k&endpoint=file:///etc").body);
+  EXPECT_EQ(local_file["count"], 0);
+}
+
+}  // namespace
+}  // namespace zanli::test

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+#include "api/ota_api.h"
+#include "digest/sha256.h"
+#include "runner/runner_harness.h"
+#include "support/fake_http_server.h"
+
+namespace zanli::test {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+const std::string NEW_PROGRAM =
+    "\x7f"
+    "ELF new program bytes";
+const std::string OLD_PROGRAM =
+    "\x7f"
+    "ELF old program";
+
+TEST(OtaNumbers, SizeIsAlwaysWrittenAsAFloat) {
+  EXPECT_EQ(runner::format_float64(12), "12.0");
+  EXPECT_EQ(runner::format_float64(1), "1.0");
+  EXPECT_EQ(runner::format_float64(1.5), "1.5");
+  EXPECT_EQ(runner::format_float64(0.1), "0.1");
+  EXPECT_EQ(runner::format_float64(-3), "-3.0");
+}
+
+class OtaApi : public ::testing::Test {
+ protected:
+  OtaApi() {
+    Daemon::Setup setup;
+    setup.env = {{"ZANLI_UPDATE_SERVER", server_.base_url()}};
+    daemon_ = std::make_unique<Daemon>(setup);
+    program64_ = daemon_->app_dir() + "/bin/zanli-ai-native64";
+    program_ = daemon_->app_dir() + "/bin/zanli-ai-native";
+    download_ = program64_ + ".tmp";
+    marker_ = daemon_->tmp_dir() + "/zanli-ai-restart";
+    daemon_->root().write("app/bin/zanli-ai-native64", OLD_PROGRAM);
+    daemon_->root().write("app/bin/zanli-ai-native", OLD_PROGRAM);
+  }
+
+  std::string program_url() const { return server_.base_url() + "/downloads/zanli-ai-native64"; }
+
+  void publish(const std::string& manifest, const std::string& program = NEW_PROGRAM) {
+    server_.on("/ota/zanli-ai.json", ScriptedResponse{200, manifest}, true);
+    server_.on("/downloads/zanli-ai-native64",
+               ScriptedResponse{200, program, "application/octet-stream"}, true);
+  }
+
+  std::string apply() {
+    const Reply reply = daemon_->post("/api/ota/apply", "");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.header("Content-Type"), "application/json");
+    return reply.body;
+  }
+
+  void expect_untouched() {
+    EXPECT_EQ(read_text(program64_), OLD_PROGRAM);
+    EXPECT_EQ(read_text(program_), OLD_PROGRAM);
+    EXPECT_FALSE(fs::exists(download_));
+    EXPECT_FALSE(fs::exists(marker_));
+  }
+
+  FakeHttpServer server_;
+  std::unique_ptr<Daemon> daemon_;
+  std::string program64_, program_, download_, marker_;
+};
+
+TEST_F(OtaApi, CheckReadsTheManifestLeniently) {
+  struct Case {
+    std::string manifest;
+    std::string answer;
+  };
+  const std::vector<Case> cases{
+      {R"({"version":"1.2.3","changelog":"same","download_url":"u","size_mb":12})",
+       R"({"available":false,"changelog":"same","current_version":"1.2.3","download_url":"u","latest_version":"1.2.3","size_mb":12.0})"},
+      {R"({"version":"1.2.2","size_mb":"big","changelog":["x"]})",
+       R"({"available":true,"changelog":"","current_version":"1.2.3","download_url":"","latest_version":"1.2.2","size_mb":1.0})"},
+      {R"({"changelog":"no version","size_mb":2.5})",
+       R"({"available":false,"changelog":"no version","current_version":"1.2.3","download_url":"","latest_version":"1.2.3","size_mb":2.5})"},
+      {R"([{"version":"2.0.0"}])",
+       R"({"available":false,"changelog":"","current_version":"1.2.3","download_url":"","latest_version":"1.2.3","size_mb":1.0})"},
+      {R"({"version":"2.0.0","changelog":"Línea \"nueva\"\n"})",
+       R"({"available":true,"changelog":"Línea \"nueva\"\n","current_version":"1.2.3","download_url":"","latest_version":"2.0.0","size_mb":1.0})"},
+      {"<html><body>502 Bad Gateway</body></html>", R"({"error":"Invalid manifest format"})"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string method : {"GET", "POST"}) {
+      server_.on("/ota/zanli-ai.json", ScriptedResponse{200, c.manifest});
+      const Reply reply = send_request(daemon_->port(), method, "/api/ota/check");
+      EXPECT_EQ(reply.status, 200);
+      EXPECT_EQ(reply.header("Content-Type"), "application/json");
+      EXPECT_EQ(reply.body, c.answer) << c.manifest;
+    }
+  }
+  // An empty answer counts as unreachable, like no server at all.
+  server_.on("/ota/zanli-ai.json", ScriptedResponse{200, ""});
+  EXPECT_EQ(daemon_->get("/api/ota/check").body, R"({"error":"Update server unreachable"})");
+}
+
+TEST(OtaApiOffline, AnUnreachableServerIsReported) {
+  Daemon daemon;  // the update server is a closed port
+  EXPECT_EQ(daemon.get("/api/ota/check").body, R"({"error":"Update server unreachable"})");
+  EXPECT_EQ(daemon.post("/api/ota/apply", "").body, R"({"error":"Update server unreachable"})");
+}
+
+TEST_F(OtaApi, AVerifiedDownloadReplacesBothProgramsAndLeavesTheMarker) {
+  publish(json{{"version", "1.3.0"},
+               {"download_url", program_url()},
+               {"sha256", "  " +
+                              [] {
+                                std::string upper = sha256_hex(NEW_PROGRAM);
+                                for (char& c : upper) c = static_cast<char>(std::toupper(c));
+                                return upper;
+                              }() +
+                              "\n"}}
+              .dump());
+  EXPECT_EQ(apply(),
+            R"({"success":true,"message":"OTA update applied successfully! Restarting app..."})");
+  EXPECT_EQ(read_text(program64_), NEW_PROGRAM);
+  EXPECT_EQ(read_text(program_), NEW_PROGRAM);
+  EXPECT_FALSE(fs::exists(download_));
+  EXPECT_EQ(read_text(marker_), "1");
+  const auto mode = fs::status(program_).permissions();
+  EXPECT_EQ(mode & fs::perms::all, fs::perms(0755));
+}
+
+TEST_F(OtaApi, OnlyAVerifiedDownloadIsInstalled) {
+  const std::string good = sha256_hex(NEW_PROGRAM);
+  const std::vector<json> manifests{
+      {{"version", "1.3.0"}, {"download_url", program_url()}, {"sha256", sha256_hex("other")}},
+      {{"version", "1.3.0"}, {"download_url", program_url()}},
+      {{"version", "1.3.0"}, {"download_url", program_url()}, {"sha256", "  "}},
+      {{"version", "1.3.0"}, {"download_url", program_url()}, {"sha256", nullptr}},
+      {{"version", "1.3.0"}, {"download_url", server_.base_url() + "/other"}, {"sha256", good}},
+  };
+  for (const auto& manifest : manifests) {
+    publish(manifest.dump());
+    EXPECT_EQ(apply(), R"({"error":"Update could not be verified"})") << manifest;
+    expect_untouched();
+  }
+  // A stale partial download from an earlier attempt goes too.
+  daemon_->root().write("app/bin/zanli-ai-native64.tmp", "partial");
+  publish(manifests[1].dump());
+  apply();
+  expect_untouched();
+}
+
+TEST_F(OtaApi, AFailedDownloadOrBadManifestInstallsNothing) {
+  server_.on("/ota/zanli-ai.json",
+             ScriptedResponse{200, json{{"download_url", program_url()}, {"sha256", "ab"}}.dump()},
+             true);
+  // No program on the server: curl without --fail stores the error page, which cannot match.
+  EXPECT_EQ(apply(), R"({"error":"Update could not be verified"})");
+  expect_untouched();
+
+  server_.on("/ota/zanli-ai.json", ScriptedResponse{200, "<html>"}, true);
+  EXPECT_EQ(apply(), R"({"error":"Invalid manifest format"})");
+  expect_untouched();
+}
+
+TEST(OtaApiOffline, ADownloadThatCannotBeWrittenFails) {
+  FakeHttpServer server;
+  Daemon::Setup setup;
+  setup.env = {{"ZANLI_UPDATE_SERVER", server.base_url()}};
+  Daemon daemon(setup);
+  fs::remove_all(daemon.app_dir() + "/bin");  // nowhere to put the download
+  server.on("/ota/zanli-ai.json",
+            ScriptedResponse{
+                200, json{{"download_url", server.base_url() + "/downloads/zanli-ai-native64"},
+                          {"sha256", sha256_hex(NEW_PROGRAM)}}
+                         .dump()});
+  server.on("/downloads/", ScriptedResponse{200, NEW_PROGRAM});
+  EXPECT_EQ(daemon.post("/api/ota/apply", "").body,
+            R"({"error":"Failed to download update binary"})");
+  EXPECT_FALSE(fs::exists(daemon.tmp_dir() + "/zanli-ai-restart"));
+}
+
+}  // namespace
+}  // namespace zanli::test

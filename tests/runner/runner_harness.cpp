@@ -1,0 +1,205 @@
+#include "runner/runner_harness.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace zanli::test {
+namespace {
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+int connect_loopback(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool Reply::has_header(const std::string& name) const {
+  for (const auto& [key, value] : headers) {
+    if (lower(key) == lower(name)) return true;
+  }
+  return false;
+}
+
+std::string Reply::header(const std::string& name) const {
+  for (const auto& [key, value] : headers) {
+    if (lower(key) == lower(name)) return value;
+  }
+  return {};
+}
+
+Reply parse_reply(const std::string& raw) {
+  Reply reply;
+  const auto head_end = raw.find("\r\n\r\n");
+  if (head_end == std::string::npos) return reply;
+  std::istringstream head(raw.substr(0, head_end));
+  std::string line;
+  std::getline(head, line);
+  if (line.size() >= 12) reply.status = std::atoi(line.substr(9, 3).c_str());
+  while (std::getline(head, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string value = line.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+    reply.headers.emplace_back(line.substr(0, colon), value);
+  }
+  const std::string length = reply.header("Content-Length");
+  const std::size_t body_size =
+      length.empty() ? raw.size() - head_end - 4 : std::strtoul(length.c_str(), nullptr, 10);
+  reply.body = raw.substr(head_end + 4, body_size);
+  return reply;
+}
+
+bool holds_whole_reply(const std::string& raw) {
+  const auto head_end = raw.find("\r\n\r\n");
+  if (head_end == std::string::npos) return false;
+  const Reply reply = parse_reply(raw);
+  const std::string length = reply.header("Content-Length");
+  const std::size_t body_size = length.empty() ? 0 : std::strtoul(length.c_str(), nullptr, 10);
+  return raw.size() >= head_end + 4 + body_size;
+}
+
+Connection::Connection(int port) : fd_(connect_loopback(port)) {
+  if (fd_ < 0) throw std::runtime_error("connect failed");
+}
+
+Connection::~Connection() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool Connection::send_all(const std::string& bytes) const {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string Connection::receive_until(bool (*done)(const std::string&),
+                                      std::chrono::milliseconds timeout) {
+  std::string received;
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  char chunk[16384];
+  while (!(done && done(received))) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd poll_fd{fd_, POLLIN, 0};
+    if (::poll(&poll_fd, 1, static_cast<int>(left.count())) <= 0) break;
+    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+    if (n <= 0) break;
+    received.append(chunk, static_cast<std::size_t>(n));
+  }
+  return received;
+}
+
+bool Connection::closed_within(std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  char chunk[4096];
+  while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd poll_fd{fd_, POLLIN, 0};
+    if (::poll(&poll_fd, 1, static_cast<int>(left.count())) <= 0) return false;
+    if (::recv(fd_, chunk, sizeof chunk, 0) <= 0) return true;
+  }
+}
+
+std::string exchange(int port, const std::string& raw, std::chrono::milliseconds timeout) {
+  Connection connection(port);
+  if (!connection.send_all(raw)) return {};
+  return connection.receive_until(nullptr, timeout);
+}
+
+Reply send_request(int port, const std::string& method, const std::string& target,
+                   const std::string& body, const std::vector<std::string>& extra_headers) {
+  std::string raw = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  for (const auto& header : extra_headers) raw += header + "\r\n";
+  if (!body.empty() || method == "POST") {
+    raw += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  }
+  raw += "\r\n" + body;
+  return parse_reply(exchange(port, raw));
+}
+
+bool wait_until_listening(int port, RunningProgram& program, std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < until) {
+    const int fd = connect_loopback(port);
+    if (fd >= 0) {
+      ::close(fd);
+      return true;
+    }
+    if (!program.running()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+Daemon::Daemon() : Daemon(Setup{}) {}
+
+Daemon::Daemon(Setup setup) {
+  std::filesystem::create_directories(www_dir());
+  std::filesystem::create_directories(tmp_dir());
+  std::filesystem::create_directories(app_dir() + "/bin");
+  for (const auto& [name, content] : setup.www_files) root_.write("app/www/" + name, content);
+  if (!setup.settings_text.empty()) root_.write("app/settings.json", setup.settings_text);
+
+  // Nothing reaches a real service: every address points at a closed loopback port unless the
+  // test names its own fake.
+  std::map<std::string, std::string> env{
+      {"ZANLI_TMP_DIR", tmp_dir()},
+      {"ZANLI_APP_DIR", app_dir()},
+      {"ZANLI_SYSROOT", root_.file("sysroot")},
+      {"ZANLI_UPDATE_SERVER", "http://127.0.0.1:1"},
+      {"ZANLI_GEMINI_API_ROOT", "http://127.0.0.1:1"},
+      {"ZANLI_OPENAI_BASE_URL", "http://127.0.0.1:1/v1"},
+  };
+  for (const auto& [name, value] : setup.env) env[name] = value;
+
+  port_ = free_loopback_port();
+  std::vector<std::string> args{"--port", std::to_string(port_), "--www-dir", www_dir()};
+  args.insert(args.end(), setup.extra_args.begin(), setup.extra_args.end());
+  program_ = std::make_unique<RunningProgram>(ZANLI_RUNNER_BIN, args, env, root_.path());
+  if (!wait_until_listening(port_, *program_, std::chrono::seconds(60))) {
+    throw std::runtime_error("daemon did not start: " + program_->output() +
+                             program_->error_output());
+  }
+}
+
+Daemon::~Daemon() = default;
+
+}  // namespace zanli::test

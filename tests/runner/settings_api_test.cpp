@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+#include "api/settings_api.h"
+#include "runner/runner_harness.h"
+
+namespace zanli::test {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* GEMINI_BASE = "http://127.0.0.1:1/v1beta/openai";
+constexpr const char* OPENAI_BASE = "http://127.0.0.1:1/v1";
+const std::string GOOGLE_KEY = "AIzaSyD-0123456789abcdefghijklmnopqrstu";  // 39 characters
+
+json body_of(const Reply& reply) {
+  return json::parse(reply.body);
+}
+
+TEST(SettingsMask, KeepsOnlyTheLastFourCharacters) {
+  EXPECT_EQ(runner::mask_key(""), "");
+  EXPECT_EQ(runner::mask_key("abc"), "***");
+  EXPECT_EQ(runner::mask_key("abcd"), "****");
+  EXPECT_EQ(runner::mask_key("abcde"), "*bcde");
+  EXPECT_EQ(runner::mask_key(GOOGLE_KEY), std::string(35, '*') + "rstu");
+  EXPECT_EQ(runner::mask_key("ключ-abcd"), "*****abcd");
+}
+
+TEST(SettingsApi, AGoogleKeyAloneSelectsGeminiAndResetsEverythingElse) {
+  Daemon::Setup setup;
+  setup.settings_text = R"({"theme":"light","voice_output":false,"openai_key":"sk-old"})";
+  Daemon daemon(setup);
+
+  const Reply reply = daemon.post("/api/settings", json{{"api_key", GOOGLE_KEY}}.dump());
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  EXPECT_EQ(reply.header("Content-Type"), "application/json");
+  const json answer = body_of(reply);
+  EXPECT_EQ(answer["provider"], "gemini");
+  EXPECT_EQ(answer["model"], "gemini-3.8-flash");
+  EXPECT_EQ(answer["endpoint"], GEMINI_BASE);
+  EXPECT_EQ(answer["api_key"], std::string(35, '*') + "rstu");
+  EXPECT_EQ(answer["gemini_key"], std::string(35, '*') + "rstu");
+  EXPECT_EQ(answer["openai_key"], "");  // the post replaces, it does not merge
+  EXPECT_EQ(answer["theme"], "dark");
+  EXPECT_EQ(answer["voice_output"], true);
+  EXPECT_EQ(reply.body.find(GOOGLE_KEY), std::string::npos);
+
+  // The file holds the thirteen members, indented, keys in the clear.
+  const std::string file = read_text(daemon.settings_path());
+  const json stored = json::parse(file);
+  EXPECT_EQ(stored.size(), 13u);
+  EXPECT_EQ(stored["gemini_key"], GOOGLE_KEY);
+  EXPECT_EQ(file.substr(0, 25), "{\n  \"provider\": \"gemini\",");
+  EXPECT_NE(file.find("\n  \"temperature\": 0.7,\n"), std::string::npos);
+}
+
+TEST(SettingsApi, DecidesProviderAndModelFromTheKeyAndTheProvider) {
+  struct Case {
+    json posted;
+    std::string provider, model, endpoint, openai_key, openrouter_key;
+  };
+  const std::vector<Case> cases{
+      {{{"api_key", " sk-or-v1-abcdef "}},
+       "openai",
+       "gpt-4o-mini",
+       OPENAI_BASE,
+       "sk-or-v1-abcdef",
+       ""},
+      {{{"api_key", "sk-proj-xyz"}, {"model", "gpt-4o"}},
+       "openai",
+       "gpt-4o-mini",
+       OPENAI_BASE,
+       "sk-proj-xyz",
+       ""},
+      {{{"api_key", "gsk_groq"}}, "gemini", "gemini-3.8-flash", GEMINI_BASE, "", ""},
+      {{{"api_key", ""}, {"provider", "gemini"}, {"model", "gemini-2.5-flash"}},
+       "gemini",
+       "gemini-3.8-flash",
+       GEMINI_BASE,
+       "",
+       ""},
+      {{{"provider", "gemini"}, {"model", "gemini-3.5-flash-lite"}, {"endpoint", "http://e"}},
+       "gemini",
+       "gemini-3.5-flash-lite",
+       "http://e",
+       "",
+       ""},
+      {{{"provider", "openai"}, {"model", "gemini-3.7-flash"}},
+       "openai",
+       "gpt-4o-mini",
+       GEMINI_BASE,
+       "",
+       ""},
+      {{{"provider", "openai"}, {"model", "  "}}, "openai", "gpt-4o-mini", GEMINI_BASE, "", ""},
+      {{{"provider", "openai"}, {"model", "gpt-4.1"}}, "openai", "gpt-4.1", GEMINI_BASE, "", ""},
+      {{{"provider", "OpenAI"}, {"model", "gemini-3.7-flash"}},
+       "OpenAI",
+       "gemini-3.7-flash",
+       GEMINI_BASE,
+       "",
+       ""},
+      {{{"provider", "claude"}, {"model", "x"}}, "claude", "x", GEMINI_BASE, "", ""},
+      {{{"openrouter_key", "sk-or-kept"}},
+       "gemini",
+       "gemini-3.8-flash",
+       GEMINI_BASE,
+       "",
+       "******kept"},
+  };
+  Daemon daemon;
+  for (const auto& c : cases) {
+    const json answer = body_of(daemon.post("/api/settings", c.posted.dump()));
+    EXPECT_EQ(answer["provider"], c.provider) << c.posted;
+    EXPECT_EQ(answer["model"], c.model) << c.posted;
+    EXPECT_EQ(answer["endpoint"], c.endpoint) << c.posted;
+    EXPECT_EQ(answer["openrouter_key"], c.openrouter_key) << c.posted;
+    const json stored = json::parse(read_text(daemon.settings_path()));
+    EXPECT_EQ(stored["openai_key"], c.openai_key) << c.posted;
+    EXPECT_EQ(stored["api_key"], c.posted.value("api_key", "")) << c.posted;
+  }
+}
+
+TEST(SettingsApi, MaskedKeysPostedBackKeepTheStoredKeys) {
+  Daemon daemon;
+  ASSERT_EQ(daemon
+                .post("/api/settings", json{{"api_key", GOOGLE_KEY},
+                                            {"groq_key", "gsk_groq_secret"},
+                                            {"openai_key", "sk-openai-secret"}}
+                                           .dump())
+                .status,
+            200);
+  const Reply shown = daemon.get("/api/settings");
+  EXPECT_EQ(body_of(shown)["gemini_key"], std::string(35, '*') + "rstu");
+  for (const std::string secret :
+       {GOOGLE_KEY, std::string("gsk_groq_secret"), std::string("sk-openai-secret")}) {
+    EXPECT_EQ(shown.body.find(secret), std::string::npos);
+  }
+
+  // The page shows the masked record, the user changes the theme and saves it unchanged.
+  json edited = body_of(shown);
+  edited["theme"] = "light";
+  ASSERT_EQ(daemon.post("/api/settings", edited.dump()).status, 200);
+  const json stored = json::parse(read_text(daemon.settings_path()));
+  EXPECT_EQ(stored["api_key"], GOOGLE_KEY);
+  EXPECT_EQ(stored["gemini_key"], GOOGLE_KEY);
+  EXPECT_EQ(stored["groq_key"], "gsk_groq_secret");
+  EXPECT_EQ(stored["openai_key"], "sk-openai-secret");
+  EXPECT_EQ(stored["theme"], "light");
+
+  // A mask of another length, or of an empty stored key, is taken as typed.
+  edited["openai_key"] = "****cret";
+  edited["openrouter_key"] = "";
+  ASSERT_EQ(daemon.post("/api/settings", edited.dump()).status, 200);
+  EXPECT_EQ(json::parse(read_text(daemon.settings_path()))["openai_key"], "****cret");
+}
+
+TEST(SettingsApi, RejectedBodiesChangeNothing) {
+  Daemon::Setup setup;
+  setup.settings_text = R"({"theme":"light","gemini_key":"AIzaSyOLD"})";
+  Daemon daemon(setup);
+  const std::string before = read_text(daemon.settings_path());
+  const std::vector<std::string> bodies{R"({"voice_output":"yes"})",
+                                        R"({"provider":null})",
+                                        R"({"temperature":"0.7"})",
+                                        R"({"theme":"a","theme":"b"})",
+                                        "[]",
+                                        "not json",
+                                        "",
+                                        R"({"theme":"x"} trailing)",
+                                        "{\"theme\":\"\xff\"}"};
+  for (const auto& body : bodies) {
+    const Reply reply = daemon.post("/api/settings", body);
+    EXPECT_EQ(reply.status, 400) << body;
+    EXPECT_EQ(reply.body, R"({"error":"Invalid settings payload"})");
+    EXPECT_EQ(reply.header("Content-Type"), "text/plain; charset=UTF-8");
+    EXPECT_EQ(reply.header("Access-Control-Allow-Origin"), "*");
+  }
+  EXPECT_EQ(read_text(daemon.settings_path()), before);
+  EXPECT_EQ(body_of(daemon.get("/api/settings"))["theme"], "light");
+}
+
+TEST(SettingsApi, AdoptsWhatTheAppWroteMeanwhile) {
+  Daemon::Setup setup;
+  setup.settings_text =
+      R"({"provider":"gemini","gemini_key":"AIzaSyGEMINI","openai_key":"sk-OPENAI"})";
+  Daemon daemon(setup);
+  const json shown = body_of(daemon.get("/api/settings"));
+  EXPECT_EQ(shown["provider"], "gemini");
+
+  // The app switches the provider (its write drops "temperature") while the page is open.
+  {
+    std::ofstream file(daemon.settings_path() + ".new");
+    file << R"({"provider":"openai","gemini_key":"AIzaSyGEMINI","openai_key":"sk-OPENAI",)"
+         << R"("model":"gpt-4o-mini","endpoint":"http://127.0.0.1:1/v1"})";
+  }
+  std::filesystem::rename(daemon.settings_path() + ".new", daemon.settings_path());
+  EXPECT_EQ(body_of(daemon.get("/api/settings"))["provider"], "openai");
+
+  // The page saves what it loaded before: its masked keys still match the adopted keys.
+  json saved = shown;
+  saved["theme"] = "light";
+  ASSERT_EQ(daemon.post("/api/settings", saved.dump()).status, 200);
+  const json stored = json::parse(read_text(daemon.settings_path()));
+  EXPECT_EQ(stored["openai_key"], "sk-OPENAI");
+  EXPECT_EQ(stored["gemini_key"], "AIzaSyGEMINI");
+
+  // A broken file leaves the memory as it is.
+  std::ofstream(daemon.settings_path()) << R"({"provider": "gem)";
+  EXPECT_EQ(body_of(daemon.get("/api/settings"))["theme"], "light");
+}
+
+}  // namespace
+}  // namespace zanli::test
