@@ -65,9 +65,8 @@ class ModelsApi : public ::testing::Test {
 };
 
 TEST_F(ModelsApi, ListsAtTheStoredEndpointWithTheStoredKey) {
-  service_.on(
-      "/v1beta/openai/models",
-      ScriptedResponse{200, R"({"data":[{"id":"models/gemini-3.7-flash"},{"id":"gemini-x"}]})"});
+  service_.on("/v1beta/openai/models",
+              scripted(200, R"({"data":[{"id":"models/gemini-3.7-flash"},{"id":"gemini-x"}]})"));
   const Reply reply = daemon_->get("/api/models");
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.header("Content-Type"), "application/json");
@@ -79,7 +78,7 @@ TEST_F(ModelsApi, ListsAtTheStoredEndpointWithTheStoredKey) {
 }
 
 TEST_F(ModelsApi, OpenAiWithoutAnOpenAiKeySendsNoAuthorization) {
-  service_.on("/v1/models", ScriptedResponse{200, R"({"data":[{"id":"gpt-4o"}]})"});
+  service_.on("/v1/models", scripted(200, R"({"data":[{"id":"gpt-4o"}]})"));
   const json answer = json::parse(daemon_->get("/api/models?provider=OpenAI").body);
   EXPECT_EQ(answer["provider"], "OpenAI");
   EXPECT_EQ(answer["endpoint"], service_.base_url() + "/v1");
@@ -90,10 +89,9 @@ TEST_F(ModelsApi, OpenAiWithoutAnOpenAiKeySendsNoAuthorization) {
 }
 
 TEST_F(ModelsApi, TrailingSlashesAndEncodingsGiveTheSameAddress) {
-  service_.on("/", ScriptedResponse{200, R"({"models":[{"name":"models/gemini-3.5-flash-lite"}]})"},
-              true);
+  service_.on("/", scripted(200, R"({"models":[{"name":"models/gemini-3.5-flash-lite"}]})"), true);
   const std::string base = service_.base_url() + "/custom";
-  for (const std::string endpoint :
+  for (const std::string& endpoint :
        {base, base + "/", base + "%2F%2F", "%20" + base + "/%20",
         "http%3A%2F%2F127.0.0.1%3A" + std::to_string(service_.port()) + "/custom%2f"}) {
     const json answer =
@@ -107,7 +105,7 @@ TEST_F(ModelsApi, TrailingSlashesAndEncodingsGiveTheSameAddress) {
 
 TEST_F(ModelsApi, AStoredKeyNeverGoesToAnEndpointNamedByTheRequest) {
   FakeHttpServer stranger;
-  stranger.on("/", ScriptedResponse{200, R"({"data":[]})"}, true);
+  stranger.on("/", scripted(200, R"({"data":[]})"), true);
   daemon_->get("/api/models?endpoint=" + stranger.base_url());
   daemon_->post("/api/models", json{{"endpoint", stranger.base_url() + "/v1"}}.dump());
   ASSERT_EQ(stranger.request_count(), 2u);
@@ -117,7 +115,7 @@ TEST_F(ModelsApi, AStoredKeyNeverGoesToAnEndpointNamedByTheRequest) {
 }
 
 TEST_F(ModelsApi, PostTakesItsInputsFromTheJsonBody) {
-  service_.on("/", ScriptedResponse{200, R"({"data":[{"id":"gemini-3.8-flash"}]})"}, true);
+  service_.on("/", scripted(200, R"({"data":[{"id":"gemini-3.8-flash"}]})"), true);
   json answer = json::parse(
       daemon_->post("/api/models", R"({"provider":"openai","api_key":"sk-x","endpoint":7})").body);
   EXPECT_EQ(answer["provider"], "openai");
@@ -136,7 +134,7 @@ TEST_F(ModelsApi, PostTakesItsInputsFromTheJsonBody) {
 }
 
 TEST_F(ModelsApi, AFailedListingIsAnEmptyList) {
-  service_.on("/", ScriptedResponse{200, "<html>oops</html>", "text/html"});
+  service_.on("/", scripted(200, "<html>oops</html>", "text/html"));
   EXPECT_EQ(
       daemon_->get("/api/models").body,
       R"({"count":0,"endpoint":")" + service_.base_url() +

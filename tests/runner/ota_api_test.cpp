@@ -47,9 +47,9 @@ class OtaApi : public ::testing::Test {
   std::string program_url() const { return server_.base_url() + "/downloads/zanli-ai-native64"; }
 
   void publish(const std::string& manifest, const std::string& program = NEW_PROGRAM) {
-    server_.on("/ota/zanli-ai.json", ScriptedResponse{200, manifest}, true);
-    server_.on("/downloads/zanli-ai-native64",
-               ScriptedResponse{200, program, "application/octet-stream"}, true);
+    server_.on("/ota/zanli-ai.json", scripted(200, manifest), true);
+    server_.on("/downloads/zanli-ai-native64", scripted(200, program, "application/octet-stream"),
+               true);
   }
 
   std::string apply() {
@@ -91,7 +91,7 @@ TEST_F(OtaApi, CheckReadsTheManifestLeniently) {
   };
   for (const auto& c : cases) {
     for (const std::string method : {"GET", "POST"}) {
-      server_.on("/ota/zanli-ai.json", ScriptedResponse{200, c.manifest});
+      server_.on("/ota/zanli-ai.json", scripted(200, c.manifest));
       const Reply reply = send_request(daemon_->port(), method, "/api/ota/check");
       EXPECT_EQ(reply.status, 200);
       EXPECT_EQ(reply.header("Content-Type"), "application/json");
@@ -99,7 +99,7 @@ TEST_F(OtaApi, CheckReadsTheManifestLeniently) {
     }
   }
   // An empty answer counts as unreachable, like no server at all.
-  server_.on("/ota/zanli-ai.json", ScriptedResponse{200, ""});
+  server_.on("/ota/zanli-ai.json", scripted(200, ""));
   EXPECT_EQ(daemon_->get("/api/ota/check").body, R"({"error":"Update server unreachable"})");
 }
 
@@ -153,13 +153,12 @@ TEST_F(OtaApi, OnlyAVerifiedDownloadIsInstalled) {
 
 TEST_F(OtaApi, AFailedDownloadOrBadManifestInstallsNothing) {
   server_.on("/ota/zanli-ai.json",
-             ScriptedResponse{200, json{{"download_url", program_url()}, {"sha256", "ab"}}.dump()},
-             true);
+             scripted(200, json{{"download_url", program_url()}, {"sha256", "ab"}}.dump()));
   // No program on the server: curl without --fail stores the error page, which cannot match.
   EXPECT_EQ(apply(), R"({"error":"Update could not be verified"})");
   expect_untouched();
 
-  server_.on("/ota/zanli-ai.json", ScriptedResponse{200, "<html>"}, true);
+  server_.on("/ota/zanli-ai.json", scripted(200, "<html>"), true);
   EXPECT_EQ(apply(), R"({"error":"Invalid manifest format"})");
   expect_untouched();
 }
@@ -171,11 +170,10 @@ TEST(OtaApiOffline, ADownloadThatCannotBeWrittenFails) {
   Daemon daemon(setup);
   fs::remove_all(daemon.app_dir() + "/bin");  // nowhere to put the download
   server.on("/ota/zanli-ai.json",
-            ScriptedResponse{
-                200, json{{"download_url", server.base_url() + "/downloads/zanli-ai-native64"},
-                          {"sha256", sha256_hex(NEW_PROGRAM)}}
-                         .dump()});
-  server.on("/downloads/", ScriptedResponse{200, NEW_PROGRAM});
+            scripted(200, json{{"download_url", server.base_url() + "/downloads/zanli-ai-native64"},
+                               {"sha256", sha256_hex(NEW_PROGRAM)}}
+                              .dump()));
+  server.on("/downloads/", scripted(200, NEW_PROGRAM));
   EXPECT_EQ(daemon.post("/api/ota/apply", "").body,
             R"({"error":"Failed to download update binary"})");
   EXPECT_FALSE(fs::exists(daemon.tmp_dir() + "/zanli-ai-restart"));

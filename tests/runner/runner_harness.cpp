@@ -36,6 +36,16 @@ int connect_loopback(int port) {
 
 }  // namespace
 
+ScriptedResponse scripted(int status, std::string body, std::string content_type,
+                          std::chrono::milliseconds delay) {
+  ScriptedResponse response;
+  response.status = status;
+  response.body = std::move(body);
+  response.content_type = std::move(content_type);
+  response.delay = delay;
+  return response;
+}
+
 bool Reply::has_header(const std::string& name) const {
   for (const auto& [key, value] : headers) {
     if (lower(key) == lower(name)) return true;
@@ -131,7 +141,7 @@ bool Connection::closed_within(std::chrono::milliseconds timeout) {
   }
 }
 
-std::string exchange(int port, const std::string& raw, std::chrono::milliseconds timeout) {
+std::string exchange_raw(int port, const std::string& raw, std::chrono::milliseconds timeout) {
   Connection connection(port);
   if (!connection.send_all(raw)) return {};
   return connection.receive_until(nullptr, timeout);
@@ -145,7 +155,7 @@ Reply send_request(int port, const std::string& method, const std::string& targe
     raw += "Content-Length: " + std::to_string(body.size()) + "\r\n";
   }
   raw += "\r\n" + body;
-  return parse_reply(exchange(port, raw));
+  return parse_reply(exchange_raw(port, raw));
 }
 
 bool wait_until_listening(int port, RunningProgram& program, std::chrono::milliseconds timeout) {
@@ -198,6 +208,8 @@ Daemon::Daemon(Setup setup) {
     throw std::runtime_error("daemon did not start: " + program_->output() +
                              program_->error_output());
   }
+  // The port opens before the settings are loaded; the first answer means the daemon is ready.
+  send_request(port_, "GET", "/api/status");
 }
 
 Daemon::~Daemon() = default;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/fake_http_server.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -22,12 +23,17 @@ struct Reply {
   std::string header(const std::string& name) const;
 };
 
+// A fake service's answer: status, body, type and an optional delay before it.
+ScriptedResponse scripted(int status, std::string body,
+                          std::string content_type = "application/json",
+                          std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+
 // Parses the first answer in raw bytes (status line, headers, Content-Length body).
 Reply parse_reply(const std::string& raw);
 
 // Sends raw bytes on a fresh connection and reads until the daemon closes it (or the time-out).
-std::string exchange(int port, const std::string& raw,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(60));
+std::string exchange_raw(int port, const std::string& raw,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // A whole request with "Connection: close".
 Reply send_request(int port, const std::string& method, const std::string& target,

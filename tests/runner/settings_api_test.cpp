@@ -135,7 +135,7 @@ TEST(SettingsApi, MaskedKeysPostedBackKeepTheStoredKeys) {
             200);
   const Reply shown = daemon.get("/api/settings");
   EXPECT_EQ(body_of(shown)["gemini_key"], std::string(35, '*') + "rstu");
-  for (const std::string secret :
+  for (const std::string& secret :
        {GOOGLE_KEY, std::string("gsk_groq_secret"), std::string("sk-openai-secret")}) {
     EXPECT_EQ(shown.body.find(secret), std::string::npos);
   }

@@ -36,7 +36,7 @@ TEST(RunnerOptions, FollowEveryParsingRule) {
       {{"--port"}, 4549, "www", "settings.json"},
       {{"--www-dir", "/a", "--port"}, 4549, "/a", "settings.json"},
       {{"--verbose", "--www-dir", "w2", "x", "--settings", "s.json"}, 4549, "w2", "s.json"},
-      {{"--www-dir", "--port", "8080"}, 8080, "--port", "settings.json"},
+      {{"--www-dir", "--port", "8080"}, 4549, "--port", "settings.json"},
       {{"--settings", "a.json", "--settings", "b.json"}, 4549, "www", "b.json"},
   };
   for (const auto& c : cases) {

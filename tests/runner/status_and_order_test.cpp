@@ -17,23 +17,22 @@ TEST(StatusApi, AnswersItsMembersInOrder) {
   EXPECT_EQ(reply.header("Content-Type"), "application/json");
   const std::string ip = discover_local_ip();
   const std::string port = std::to_string(daemon.port());
-  const std::regex shape(R"(\{"status":"running","version":"1\.2\.3","app":"zanli-ai",)"
-                         R"("uptime_secs":(\d+),"local_ip":"([^"]+)","port":(\d+),)"
-                         R"("companion_url":"([^"]+)"\
-})");
+  const std::regex shape(
+      R"re(\{"status":"running","version":"1\.2\.3","app":"zanli-ai",)re"
+      R"re("uptime_secs":(\d+),"local_ip":"([^"]+)","port":(\d+),"companion_url":"([^"]+)"\})re");
   std::smatch parts;
-ASSERT_TRUE(std::regex_match(reply.body, parts, shape)) << reply.body;
-EXPECT_LE(std::stoi(parts[1]), 60);  // seconds since start-up, however slow the machine
-EXPECT_EQ(parts[2], ip);
-EXPECT_EQ(parts[3], port);
-EXPECT_EQ(parts[4], "http://" + ip + ":" + port);
+  ASSERT_TRUE(std::regex_match(reply.body, parts, shape)) << reply.body;
+  EXPECT_LE(std::stoi(parts[1]), 60);  // seconds since start-up, however slow the machine
+  EXPECT_EQ(parts[2], ip);
+  EXPECT_EQ(parts[3], port);
+  EXPECT_EQ(parts[4], "http://" + ip + ":" + port);
 }
 
 // One handling thread: a request that waits for a slow service holds back a later one.
 TEST(RequestLoop, AnswersOneRequestAtATimeInArrivalOrder) {
   FakeHttpServer slow;
-  slow.on("/", ScriptedResponse{
-                   200, R"({"data":[]})", "application/json", {}, std::chrono::milliseconds(1500)});
+  slow.on("/",
+          scripted(200, R"({"data":[]})", "application/json", std::chrono::milliseconds(1500)));
   Daemon daemon;
   auto first = std::async(std::launch::async, [&] {
     const Reply reply = daemon.get("/api/models?api_key=k&endpoint=" + slow.base_url());

@@ -327,7 +327,8 @@ std::string answer_raw_request(std::string_view bytes, const RequestHandler& han
     const std::size_t used = parser.put(net::buffer(rest.data(), rest.size()), error);
     rest.remove_prefix(used);
     if (error == http::error::need_more) {
-      if (rest.empty()) return {};
+      // The parser takes a head only whole: nothing used means the bytes end too early.
+      if (rest.empty() || used == 0) return {};
       error = {};
       continue;
     }
