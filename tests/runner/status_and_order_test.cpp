@@ -30,21 +30,22 @@ TEST(StatusApi, AnswersItsMembersInOrder) {
 
 // One handling thread: a request that waits for a slow service holds back a later one.
 TEST(RequestLoop, AnswersOneRequestAtATimeInArrivalOrder) {
+  constexpr auto SERVICE_DELAY = std::chrono::seconds(3);
   FakeHttpServer slow;
-  slow.on("/",
-          scripted(200, R"({"data":[]})", "application/json", std::chrono::milliseconds(1500)));
+  slow.on("/", scripted(200, R"({"data":[]})", "application/json", SERVICE_DELAY));
   Daemon daemon;
+  const auto started = std::chrono::steady_clock::now();
   auto first = std::async(std::launch::async, [&] {
-    const Reply reply = daemon.get("/api/models?api_key=k&endpoint=" + slow.base_url());
-    return std::make_pair(reply, std::chrono::steady_clock::now());
+    return daemon.get("/api/models?api_key=k&endpoint=" + slow.base_url());
   });
   ASSERT_TRUE(slow.wait_for_requests(1, std::chrono::seconds(60)));
+  // The service has the first request, so its answer comes at least SERVICE_DELAY after
+  // `started`; the status answer can only follow it.
   const Reply second = daemon.get("/api/status");
   const auto second_done = std::chrono::steady_clock::now();
-  const auto [first_reply, first_done] = first.get();
-  EXPECT_EQ(first_reply.status, 200);
   EXPECT_EQ(second.status, 200);
-  EXPECT_LE(first_done, second_done);
+  EXPECT_GE(second_done - started, SERVICE_DELAY);
+  EXPECT_EQ(first.get().status, 200);
 }
 
 }  // namespace
