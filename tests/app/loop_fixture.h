@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -58,7 +59,7 @@ class StandInJobs {
       return TranscriptionResult::recognised("dictated words");
     };
     b.speak = [s = shared_](const std::string& text, const std::string& lang,
-                            const std::shared_ptr<SpeechControl>& speech) {
+                            const std::shared_ptr<SpeechControl>& speech, std::uint64_t) {
       if (s->on_speak) s->on_speak(text, *speech);
       std::lock_guard lock(s->mutex);
       s->spoken.push_back(text + "|" + lang);
