@@ -169,6 +169,22 @@ TEST(RunnerLimits, HundredsOfIdleConnectionsCannotExhaustTheDaemon) {
   EXPECT_EQ(daemon.get("/api/status").status, 200);
 }
 
+TEST(RunnerLimits, AnswersEveryRequestWhenMoreClientsThanTheCapAskAtOnce) {
+  Daemon daemon;
+  std::vector<std::unique_ptr<Connection>> clients;
+  for (int i = 0; i < 150; ++i) {
+    clients.push_back(std::make_unique<Connection>(daemon.port()));
+    clients.back()->send_all("GET /api/status HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  }
+  int answered = 0;
+  for (auto& client : clients) {
+    answered +=
+        parse_reply(client->receive_until(holds_whole_reply, std::chrono::seconds(60))).status ==
+        200;
+  }
+  EXPECT_EQ(answered, 150);
+}
+
 TEST(RunnerLimits, SurvivesMalformedAndHostileRequests) {
   Daemon daemon;
   const std::vector<std::string> hostile{

@@ -3,6 +3,7 @@
 // Sections: request/answer conversion and limit answers; the handling loop; connections
 // (Session); accepting (Core); the socket-less path.
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -11,9 +12,11 @@
 #include <boost/beast/http.hpp>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace zanli::runner {
 namespace {
@@ -127,6 +130,10 @@ void serve_requests(RequestQueue& queue, const RequestHandler& handler) {
 
 // ---- Connections ----
 
+namespace {
+class Session;
+}  // namespace
+
 struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   Core(int listening_fd, RequestQueue& request_queue, ServerLimits server_limits)
       : acceptor(io), retry_timer(io), queue(request_queue), limits(server_limits) {
@@ -135,14 +142,23 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
 
   void accept();
   void session_ended();
+  // From the handling thread: queues the answer for the I/O thread. Answers that pile up while
+  // the I/O thread is busy go over in one hand-off, which keeps thread wake-ups per request low.
+  void deliver(std::shared_ptr<Session> session, HttpResponse answer);
+  void write_delivered();
 
   net::io_context io{1};
+  // Keeps the I/O thread running while it has nothing to wait for: at the connection cap, with
+  // every connection waiting for its answer, there is no pending operation at all.
+  net::executor_work_guard<net::io_context::executor_type> keep_running{io.get_executor()};
   tcp::acceptor acceptor;
   net::steady_timer retry_timer;
   RequestQueue& queue;
   ServerLimits limits;
   std::size_t open_connections = 0;  // touched on the I/O thread only
   bool paused = false;
+  std::mutex delivered_mutex;
+  std::vector<std::pair<std::shared_ptr<Session>, HttpResponse>> delivered;
   std::thread thread;
 };
 
@@ -174,7 +190,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void on_header(const beast::error_code& error) {
     if (error) return refuse(error);
     if (body_too_large(*parser_, limits())) return refuse(http::error::body_limit);
-    stream_.expires_after(limits().body_timeout);
+    if (!parser_->is_done()) stream_.expires_after(limits().body_timeout);
     const auto expect = parser_->get()[http::field::expect];
     if (beast::iequals(expect, "100-continue") && !parser_->is_done()) {
       static constexpr std::string_view CONTINUE = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -205,13 +221,11 @@ class Session : public std::enable_shared_from_this<Session> {
     head_only_ = request.method() == http::verb::head;
     core_->queue.push(
         {to_http_request(std::move(request)), [self = shared_from_this()](HttpResponse answer) {
-           auto executor = self->stream_.get_executor();
-           net::post(executor, [self, answer = std::move(answer)]() mutable {
-             self->write(std::move(answer));
-           });
+           self->core_->deliver(self, std::move(answer));
          }});
   }
 
+ public:
   void write(HttpResponse&& answer) {
     response_ = to_beast_response(std::move(answer), version_, keep_alive_, head_only_);
     stream_.expires_after(limits().write_timeout);
@@ -221,6 +235,7 @@ class Session : public std::enable_shared_from_this<Session> {
                       });
   }
 
+ private:
   void on_written(const beast::error_code& error) {
     response_.reset();
     if (error) return;  // the client has gone
@@ -270,6 +285,25 @@ class Session : public std::enable_shared_from_this<Session> {
 
 }  // namespace
 
+void HttpServer::Core::deliver(std::shared_ptr<Session> session, HttpResponse answer) {
+  bool first = false;
+  {
+    std::lock_guard guard(delivered_mutex);
+    first = delivered.empty();
+    delivered.emplace_back(std::move(session), std::move(answer));
+  }
+  if (first) net::post(io, [self = shared_from_this()] { self->write_delivered(); });
+}
+
+void HttpServer::Core::write_delivered() {
+  std::vector<std::pair<std::shared_ptr<Session>, HttpResponse>> ready;
+  {
+    std::lock_guard guard(delivered_mutex);
+    ready.swap(delivered);
+  }
+  for (auto& [session, answer] : ready) session->write(std::move(answer));
+}
+
 // ---- Accepting ----
 
 void HttpServer::Core::accept() {
@@ -306,7 +340,15 @@ void HttpServer::Core::session_ended() {
 HttpServer::HttpServer(int listening_fd, RequestQueue& queue, ServerLimits limits)
     : core_(std::make_shared<Core>(listening_fd, queue, limits)) {
   core_->accept();
-  core_->thread = std::thread([core = core_.get()] { core->io.run(); });
+  core_->thread = std::thread([core = core_.get()] {
+    while (!core->io.stopped()) {
+      try {
+        core->io.run();
+      } catch (const std::exception&) {
+        // One connection's failure (out of memory, say) must not stop all the others.
+      }
+    }
+  });
 }
 
 HttpServer::~HttpServer() {

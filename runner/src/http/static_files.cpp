@@ -34,32 +34,37 @@ bool is_regular_file(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The whole file when it is a regular file that can be opened and read.
-std::optional<std::string> read_regular_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> content;
+// The bytes of a regular file that could be opened and read.
+std::optional<std::string> read_open_file(int fd, off_t size) {
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;  // the file shrank meanwhile
+    filled += static_cast<std::size_t>(n);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+enum class Lookup { Missing, Unreadable, Read };
+
+// One file of the web directory: opened first and checked afterwards, which costs fewer system
+// calls per request than checking first.
+Lookup read_regular_file(const std::string& path, std::string& content) {
+  // Non-blocking so that a FIFO in the directory cannot stall the handling thread.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return is_regular_file(path) ? Lookup::Unreadable : Lookup::Missing;
+  Lookup result = Lookup::Missing;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t filled = 0;
-    bool failed = false;
-    while (true) {
-      if (filled == bytes.size()) bytes.resize(bytes.size() + 4096);  // the file grew
-      const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-      if (n < 0) {
-        failed = true;
-        break;
-      }
-      if (n == 0) break;
-      filled += static_cast<std::size_t>(n);
-    }
-    bytes.resize(filled);
-    if (!failed) content = std::move(bytes);
+    auto bytes = read_open_file(fd, info.st_size);
+    result = bytes ? Lookup::Read : Lookup::Unreadable;
+    if (bytes) content = std::move(*bytes);
   }
   ::close(fd);
-  return content;
+  return result;
 }
 
 bool climbs_out(std::string_view relative) {
@@ -102,16 +107,18 @@ HttpResponse serve_static(const std::string& www_dir, std::string_view path) {
   }
   if (climbs_out(relative)) return not_found();
 
+  // A name that is not a regular file is retried with ".html"; a regular file that cannot be
+  // read falls back to the page like a missing one.
   std::string candidate = www_dir + "/" + std::string(relative);
-  if (!is_regular_file(candidate)) {
-    std::string with_html = candidate + ".html";
-    if (is_regular_file(with_html)) candidate = std::move(with_html);
+  std::string bytes;
+  Lookup found = read_regular_file(candidate, bytes);
+  if (found == Lookup::Missing) {
+    candidate += ".html";
+    found = read_regular_file(candidate, bytes);
   }
-  if (auto bytes = read_regular_file(candidate)) {
-    return make_response(200, mime_type_for(candidate), std::move(*bytes));
-  }
-  if (auto index = read_regular_file(www_dir + "/index.html")) {
-    return make_response(200, INDEX_CONTENT_TYPE, std::move(*index));
+  if (found == Lookup::Read) return make_response(200, mime_type_for(candidate), std::move(bytes));
+  if (read_regular_file(www_dir + "/index.html", bytes) == Lookup::Read) {
+    return make_response(200, INDEX_CONTENT_TYPE, std::move(bytes));
   }
   return not_found();
 }
