@@ -193,6 +193,13 @@ TEST(DrawGlow, MatchesThePerPixelRuleAndPeaksAtSeventy) {
   for (std::size_t i = 120 * 40; i < 120 * 41; ++i) varied[i] = 0x00A0B0C0;
   varied[120 * 40 + 77] = 0x12345678;
   backgrounds.push_back(varied);
+  // Bands of plain colours, more of them than the glow keeps pre-lit rows for, with alpha bytes
+  // that a blend would lose.
+  std::vector<Color> bands(120 * 80);
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    bands[i] = 0x10203040u * static_cast<Color>(i / (120 * 7) + 1);
+  }
+  backgrounds.push_back(bands);
   for (const auto& background : backgrounds) {
     for (const Case& c : cases) {
       Framebuffer fast = surface(120, 80);

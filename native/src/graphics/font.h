@@ -16,9 +16,17 @@ namespace zanli {
 // Liberation Sans Bold 2.1.5, compiled into the program at build time.
 std::span<const std::uint8_t> embedded_font_data();
 
+// Columns [begin, end) of one bitmap row holding every non-zero coverage value of that row;
+// begin == end for a blank row.
+struct InkRun {
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+};
+
 // A glyph rasterised at one size.
 struct CachedGlyph {
   std::vector<std::uint8_t> coverage;  // width x height, row-major; 0 untouched, 255 covered
+  std::vector<InkRun> ink;             // one per row: drawing skips the blank margins
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::int32_t x_offset = 0;  // bitmap left from the pen position

@@ -168,11 +168,18 @@ struct GlowTable {
   // For each |dy| in 0..ry, 2 * rx + 1 weights for dx = -rx..rx, and the non-zero run.
   std::vector<std::uint8_t> weights;
   std::vector<std::pair<Wide, Wide>> runs;  // [first, last + 1) as dx + rx; empty when equal
-  // The same rows already blended over one plain background colour: the welcome screen draws
-  // its glow over the freshly cleared background, so most frames copy these instead of blending.
-  std::vector<Color> lit;
-  Color lit_background = 0;
+  // The same rows already blended over plain background colours: the welcome screen draws its
+  // glow over the freshly cleared background, and the dock's glow lies partly on the screen and
+  // partly on the dock, so most rows copy one of these instead of blending.
+  struct Lit {
+    Color background = 0;
+    std::vector<Color> rows;
+  };
+  std::vector<Lit> lit;      // at most GLOW_LIT_BACKGROUNDS, replaced in turn
+  std::size_t lit_next = 0;  // the one replaced next
 };
+
+constexpr std::size_t GLOW_LIT_BACKGROUNDS = 4;
 
 std::uint8_t glow_weight(Wide dx, Wide dy, Wide rx, Wide ry) {
   const float nx = static_cast<float>(dx) / static_cast<float>(rx);
@@ -226,8 +233,8 @@ using U32x4 = std::uint32_t __attribute__((vector_size(16)));
 using U16x8 = std::uint16_t __attribute__((vector_size(16)));
 using I32x4 = std::int32_t __attribute__((vector_size(16)));
 
-// row[i] = blend_color(row[i], color, weights[i]) where weights[i] != 0; weight-0 pixels are
-// left as they are, alpha byte included.
+}  // namespace
+
 void blend_weighted_run(Color* row, const std::uint8_t* weights, std::size_t count, Color color) {
   const U32x4 rb_src = U32x4{} + (color & 0x00FF00FFu);
   const U32x4 ag_src = U32x4{} + ((color >> 8) & 0x00FF00FFu);
@@ -257,8 +264,6 @@ void blend_weighted_run(Color* row, const std::uint8_t* weights, std::size_t cou
   }
 }
 
-}  // namespace
-
 namespace {
 
 bool all_equal(const Color* row, std::size_t count, Color value) {
@@ -268,14 +273,18 @@ bool all_equal(const Color* row, std::size_t count, Color value) {
 }
 
 const std::vector<Color>& lit_rows(GlowTable& t, Color background) {
-  if (t.lit.empty() || t.lit_background != background) {
-    t.lit.assign(t.weights.size(), background);
-    for (std::size_t i = 0; i < t.weights.size(); ++i) {
-      if (t.weights[i] != 0) t.lit[i] = blend_color(background, GLOW_COLOR, t.weights[i]);
-    }
-    t.lit_background = background;
+  for (const GlowTable::Lit& lit : t.lit) {
+    if (lit.background == background) return lit.rows;
   }
-  return t.lit;
+  if (t.lit.size() < GLOW_LIT_BACKGROUNDS) t.lit.emplace_back();
+  GlowTable::Lit& lit = t.lit[t.lit_next % t.lit.size()];
+  t.lit_next = (t.lit_next + 1) % GLOW_LIT_BACKGROUNDS;
+  lit.background = background;
+  lit.rows.assign(t.weights.size(), background);
+  for (std::size_t i = 0; i < t.weights.size(); ++i) {
+    if (t.weights[i] != 0) lit.rows[i] = blend_color(background, GLOW_COLOR, t.weights[i]);
+  }
+  return lit.rows;
 }
 
 }  // namespace

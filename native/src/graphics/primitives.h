@@ -9,6 +9,7 @@
 //   alpha rule - alpha 0 or 255 writes the colour opaque; 1..254 blends with that weight
 //                (discs and rings).
 
+#include <cstddef>
 #include <cstdint>
 
 #include "framebuffer/framebuffer.h"
@@ -30,6 +31,10 @@ void draw_ring(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t r
 inline constexpr Color GLOW_COLOR = 0x28508C;
 inline constexpr std::uint32_t GLOW_MAX_WEIGHT = 70;
 void draw_glow(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t rx, std::int32_t ry);
+
+// row[i] = blend_color(row[i], color, weights[i]) wherever weights[i] != 0; weight-0 pixels keep
+// their word, alpha byte included. Blends four pixels at a time.
+void blend_weighted_run(Color* row, const std::uint8_t* weights, std::size_t count, Color color);
 
 // The logo mark: a four-pointed star with concave sides, one colour per quadrant.
 inline constexpr Color SPARKLE_UPPER_LEFT = 0xFF818CF8;

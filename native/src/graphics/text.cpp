@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "graphics/primitives.h"
 #include "text/utf8.h"
 
 namespace zanli {
@@ -16,55 +18,161 @@ Graphics::Graphics(Framebuffer& surface, Font font) : surface_(&surface), font_(
   cache_.reserve(GLYPH_CACHE_INITIAL_ENTRIES);
 }
 
+namespace {
+
+std::size_t slot_hash(GlyphKey key) {
+  return std::size_t{key.code_point} * 31 + key.size_key;
+}
+
+}  // namespace
+
 const CachedGlyph& Graphics::glyph(char32_t code_point, float size, std::uint32_t key) {
-  auto it = cache_.find(GlyphKey{code_point, key});
+  const GlyphKey glyph_key{code_point, key};
+  GlyphSlot& slot = glyph_slots_.at(slot_hash(glyph_key));
+  if (slot.glyph != nullptr && slot.key == glyph_key) return *slot.glyph;
+  auto it = cache_.find(glyph_key);
   if (it == cache_.end()) {
     CachedGlyph g = font_.rasterize(font_.glyph_index(code_point), size);
-    it = cache_.emplace(GlyphKey{code_point, key}, std::move(g)).first;
+    it = cache_.emplace(glyph_key, std::move(g)).first;
   }
+  slot = {glyph_key, &it->second};
   return it->second;
 }
 
 namespace {
 
-void blit_glyph(Framebuffer& fb, const CachedGlyph& g, std::int64_t left, std::int64_t top,
-                Color opaque) {
-  const std::int64_t w = g.width;
-  const std::int64_t h = g.height;
-  const std::int64_t c_begin = std::max<std::int64_t>(0, -left);
-  const std::int64_t c_end = std::min<std::int64_t>(w, std::int64_t{fb.width} - left);
-  const std::int64_t r_begin = std::max<std::int64_t>(0, -top);
-  const std::int64_t r_end = std::min<std::int64_t>(h, std::int64_t{fb.height} - top);
-  for (std::int64_t r = r_begin; r < r_end; ++r) {
-    const std::uint8_t* coverage = g.coverage.data() + r * w;
-    Color* row = fb.pixels.data() + (top + r) * std::int64_t{fb.width} + left;
-    for (std::int64_t c = c_begin; c < c_end; ++c) {
-      const std::uint32_t v = coverage[c];
-      if (v == 255) {
-        row[c] = opaque;
-      } else if (v != 0) {
-        row[c] = blend_color(row[c], opaque, v);
-      }
-    }
+// Four pixels as one generic vector (SSE2 on x86-64, NEON on ARM).
+using U32x4 = std::uint32_t __attribute__((vector_size(16)));
+
+U32x4 load4(const Color* p) {
+  U32x4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void store4(Color* p, U32x4 v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Columns [begin, end) of one glyph row to check and copy.
+struct Columns {
+  std::int64_t begin;
+  std::int64_t end;
+};
+
+// The row's ink clipped to the visible columns of the box, widened within them to at least four
+// pixels so that it can be handled as groups of four (the last group overlapping the one before).
+Columns columns_of(const InkRun& ink, std::int64_t c_begin, std::int64_t c_end) {
+  std::int64_t begin = std::max<std::int64_t>(ink.begin, c_begin);
+  std::int64_t end = std::min<std::int64_t>(ink.end, c_end);
+  if (begin >= end) return {0, 0};
+  if (end - begin < 4) {
+    end = std::min<std::int64_t>(c_end, begin + 4);
+    begin = std::max<std::int64_t>(c_begin, end - 4);
   }
+  return {begin, end};
+}
+
+// Whether row[begin, end) is the background colour throughout.
+bool is_plain(const Color* row, Columns cols, Color background) {
+  if (cols.end - cols.begin < 4) {
+    Color differ = 0;
+    for (std::int64_t c = cols.begin; c < cols.end; ++c) differ |= row[c] ^ background;
+    return differ == 0;
+  }
+  const U32x4 bg = U32x4{} + background;
+  U32x4 differ = load4(row + cols.end - 4) ^ bg;
+  for (std::int64_t c = cols.begin; c + 4 < cols.end; c += 4) differ |= load4(row + c) ^ bg;
+  return (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
+}
+
+void copy_columns(Color* row, const Color* lit, Columns cols) {
+  if (cols.end - cols.begin < 4) {
+    std::copy(lit + cols.begin, lit + cols.end, row + cols.begin);
+    return;
+  }
+  for (std::int64_t c = cols.begin; c + 4 < cols.end; c += 4) store4(row + c, load4(lit + c));
+  store4(row + cols.end - 4, load4(lit + cols.end - 4));
 }
 
 }  // namespace
+
+const Color* Graphics::lit_glyph(const CachedGlyph& g, GlyphKey key, Color opaque,
+                                 Color background) {
+  const LitGlyphKey lit_key{key, opaque, background};
+  LitSlot& slot = lit_slots_.at(slot_hash(key) + opaque + background);
+  if (slot.pixels != nullptr && slot.key == lit_key) return slot.pixels;
+  auto it = lit_.find(lit_key);
+  if (it != lit_.end()) {
+    slot = {lit_key, it->second.data()};
+    return slot.pixels;
+  }
+  if (lit_.size() >= LIT_GLYPH_LIMIT) {
+    lit_.clear();
+    lit_slots_.clear();
+  }
+  // Blank pixels keep the background word as it is, alpha byte included, as drawing them would.
+  std::vector<Color> lit(g.coverage.size(), background);
+  for (std::size_t i = 0; i < lit.size(); ++i) {
+    if (g.coverage[i] != 0) lit[i] = blend_color(background, opaque, g.coverage[i]);
+  }
+  const Color* pixels = lit_.emplace(lit_key, std::move(lit)).first->second.data();
+  // The slot may have been cleared above; it is the same object either way.
+  lit_slots_.at(slot_hash(key) + opaque + background) = {lit_key, pixels};
+  return pixels;
+}
+
+void Graphics::draw_glyph(const CachedGlyph& g, GlyphKey key, std::int64_t left, std::int64_t top,
+                          Color opaque) {
+  Framebuffer& fb = *surface_;
+  const std::int64_t w = g.width;
+  // The box is clipped to the surface once; rows and columns outside it are never visited.
+  const std::int64_t c_begin = std::max<std::int64_t>(0, -left);
+  const std::int64_t c_end = std::min<std::int64_t>(w, std::int64_t{fb.width} - left);
+  const std::int64_t r_begin = std::max<std::int64_t>(0, -top);
+  const std::int64_t r_end = std::min<std::int64_t>(g.height, std::int64_t{fb.height} - top);
+  if (c_begin >= c_end || r_begin >= r_end) return;
+  // Row r of the box, indexed by glyph column.
+  const auto row_of = [&](std::int64_t r) {
+    return fb.pixels.data() + (top + r) * std::int64_t{fb.width} + left;
+  };
+
+  // Text mostly lands on a plain fill: the colour under the glyph's first inked pixel is taken
+  // as its background, and every row lying wholly on it copies the pixels blended beforehand.
+  // Other rows (the previous glyph's ink, a gradient) are blended pixel by pixel.
+  const Color* lit = nullptr;
+  Color background = 0;
+  for (std::int64_t r = r_begin; r < r_end; ++r) {
+    const Columns cols = columns_of(g.ink[static_cast<std::size_t>(r)], c_begin, c_end);
+    if (cols.begin >= cols.end) continue;
+    Color* row = row_of(r);
+    if (lit == nullptr) {
+      background = row[cols.begin];
+      lit = lit_glyph(g, key, opaque, background);
+    }
+    if (is_plain(row, cols, background)) {
+      copy_columns(row, lit + r * w, cols);
+    } else {
+      blend_weighted_run(row + cols.begin, g.coverage.data() + r * w + cols.begin,
+                         static_cast<std::size_t>(cols.end - cols.begin), opaque);
+    }
+  }
+}
 
 void Graphics::draw_text(std::string_view text, std::int32_t x, std::int32_t y, Color color,
                          float size) {
   const std::uint32_t key = size_key(size);
   const std::vector<char32_t> chars = decode_utf8(text);
   // First every glyph is made ready, then drawn; cache entries never move once inserted.
-  std::vector<const CachedGlyph*> glyphs;
-  glyphs.reserve(chars.size());
-  for (const char32_t c : chars) glyphs.push_back(&glyph(c, size, key));
+  glyphs_.clear();
+  for (const char32_t c : chars) glyphs_.push_back(&glyph(c, size, key));
 
   const Color opaque = color | 0xFF000000u;
   std::int64_t pen = x;
-  for (const CachedGlyph* g : glyphs) {
-    blit_glyph(*surface_, *g, pen + g->x_offset, std::int64_t{y} + g->y_offset, opaque);
-    pen += g->advance;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const CachedGlyph& g = *glyphs_[i];
+    draw_glyph(g, GlyphKey{chars[i], key}, pen + g.x_offset, std::int64_t{y} + g.y_offset, opaque);
+    pen += g.advance;
   }
 }
 

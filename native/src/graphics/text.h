@@ -2,6 +2,8 @@
 
 // Text on the frame surface: one line per draw_text call, no markup, kerning or shaping.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -33,6 +35,41 @@ struct GlyphKeyHash {
 using GlyphCache = std::unordered_map<GlyphKey, CachedGlyph, GlyphKeyHash>;
 inline constexpr std::size_t GLYPH_CACHE_INITIAL_ENTRIES = 448;
 
+// A glyph already blended in one colour over one plain background colour.
+struct LitGlyphKey {
+  GlyphKey glyph;
+  Color color;
+  Color background;
+  bool operator==(const LitGlyphKey&) const = default;
+};
+
+struct LitGlyphKeyHash {
+  std::size_t operator()(const LitGlyphKey& key) const {
+    return GlyphKeyHash{}(key.glyph) ^
+           std::hash<std::uint64_t>{}((std::uint64_t{key.color} << 32) | key.background) * 31;
+  }
+};
+
+// A small direct-mapped table in front of a hash map: most lookups of a line hit the entry the
+// previous line (or character) left. Moving it empties the source, whose entries point into
+// maps that moved away with it.
+template <typename Slot, std::size_t N>
+struct SlotTable {
+  std::array<Slot, N> slots{};
+  SlotTable() = default;
+  SlotTable(SlotTable&& other) noexcept : slots(other.slots) { other.clear(); }
+  SlotTable& operator=(SlotTable&& other) noexcept {
+    slots = other.slots;
+    other.clear();
+    return *this;
+  }
+  void clear() { slots.fill(Slot{}); }
+  Slot& at(std::size_t hash) { return slots[hash % N]; }
+};
+
+// Lit glyphs kept at most; past that the whole set is dropped and rebuilt as text is drawn.
+inline constexpr std::size_t LIT_GLYPH_LIMIT = 2048;
+
 // Wrapped lines are measured at this size; callers that wrap draw at it.
 inline constexpr float WRAP_TEXT_SIZE = 20.0f;
 
@@ -40,6 +77,8 @@ inline constexpr float WRAP_TEXT_SIZE = 20.0f;
 class Graphics {
  public:
   Graphics(Framebuffer& surface, Font font);
+  Graphics(Graphics&&) noexcept = default;
+  Graphics& operator=(Graphics&&) noexcept = default;
 
   // One line, top at y, pen starting at x. The colour's alpha byte is ignored; pixels outside
   // the surface are skipped.
@@ -56,10 +95,28 @@ class Graphics {
 
  private:
   const CachedGlyph& glyph(char32_t code_point, float size, std::uint32_t key);
+  void draw_glyph(const CachedGlyph& g, GlyphKey key, std::int64_t left, std::int64_t top,
+                  Color opaque);
+  const Color* lit_glyph(const CachedGlyph& g, GlyphKey key, Color opaque, Color background);
+
+  struct GlyphSlot {
+    GlyphKey key{};
+    const CachedGlyph* glyph = nullptr;
+  };
+  struct LitSlot {
+    LitGlyphKey key{};
+    const Color* pixels = nullptr;
+  };
 
   Framebuffer* surface_;
   Font font_;
   GlyphCache cache_;
+  // Most text lands on a plain fill (bubbles, cards, the background): each such glyph box is
+  // blended once per colour pair and afterwards copied, row by row of its ink.
+  std::unordered_map<LitGlyphKey, std::vector<Color>, LitGlyphKeyHash> lit_;
+  SlotTable<GlyphSlot, 256> glyph_slots_;
+  SlotTable<LitSlot, 256> lit_slots_;
+  std::vector<const CachedGlyph*> glyphs_;  // per call, kept to avoid reallocating
 };
 
 // Graphics on the embedded font, or "Failed to load embedded font: {reason}".
