@@ -195,6 +195,11 @@ TEST(ChangelogLayout, Cases) {
       {"abcdefghij ab", 40, {"abcd", "efgh", "ij", "ab"}},
       {"abcd", 40, {"abcd"}},
       {"é€ñ漢字x", 20, {"é€", "ñ漢", "字x"}},
+      // Bytes that are not UTF-8 are laid out as U+FFFD rather than cutting words apart.
+      {"ab \xE1\x46x cd",
+       100,
+       {"ab \xEF\xBF\xBD"
+        "Fx cd"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(layout_changelog(c.text, c.width, ten_per_char), c.lines) << c.text;

@@ -25,7 +25,6 @@ namespace zanli {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr const char* kDefaultAppDir = "/mnt/SDCARD/Apps/zanli-ai";
 constexpr const char* kProgram64 = "zanli-ai-native64";
 constexpr const char* kProgram = "zanli-ai-native";
 constexpr const char* kProgram32 = "zanli-ai-native32";

@@ -70,8 +70,11 @@ void layout_piece(std::string_view piece, std::int32_t max_width, const MeasureT
 
 }  // namespace
 
-std::vector<std::string> layout_changelog(std::string_view changelog, std::int32_t max_width,
+std::vector<std::string> layout_changelog(std::string_view text, std::int32_t max_width,
                                           const MeasureText& measure) {
+  // Word offsets below are counted in well-formed UTF-8; bad bytes become U+FFFD first.
+  const std::string valid = to_utf8_lossy(text);
+  std::string_view changelog = valid;
   std::vector<std::string> lines;
   while (true) {
     const auto feed = changelog.find('\n');
