@@ -142,8 +142,10 @@ TEST(SpeakText, TwoChunkAnswerIsConvertedAndPlayedOnTheSpeaker) {
 }
 
 TEST(SpeakText, StopBetweenChunksPlaysNothing) {
-  SpeechRig rig;
+  // Declared before the rig: the fake service's thread may still be answering from it when the
+  // test ends, and the rig (with that thread) must go first.
   const std::string chunk = read_all(test::audio_fixtures().short_mp3);
+  SpeechRig rig;
   rig.tts.on("/translate_tts", [&](const RecordedRequest&) {
     stop_speech(rig.control);  // B pressed while the first chunk downloads
     return test::respond(200, chunk, "audio/mpeg");
@@ -189,8 +191,8 @@ TEST(SpeakText, BluetoothHeadsetTakesThePlaybackAndSilencesTheSpeaker) {
 }
 
 TEST(SpeakText, ChunkFilesOf500BytesOrFailedDownloadsAreLeftOut) {
-  SpeechRig rig;
   const std::string audio = read_all(test::audio_fixtures().short_mp3);
+  SpeechRig rig;
   rig.tts.on("/translate_tts", [&](const RecordedRequest& request) {
     const std::string query = request.query();
     if (query.find("q=One") != std::string::npos) return test::respond(200, std::string(500, 'x'));
