@@ -36,7 +36,9 @@ const Target kTargets[] = {
     {"armhf", ZANLI_ARMHF_BIN_DIR, "qemu-arm-static", "32-bit LSB executable, ARM", 16},
 };
 
-void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
+void PrintTo(const Target& target, std::ostream* out) {
+  *out << target.name;
+}
 
 class ArmPrograms : public ::testing::TestWithParam<Target> {
  protected:

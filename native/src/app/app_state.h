@@ -11,8 +11,8 @@
 #include "app/update_state.h"
 #include "conversation/chat_message.h"
 #include "jobs/job_bodies.h"
-#include "keyboard/keyboard.h"
 #include "jobs/job_channels.h"
+#include "keyboard/keyboard.h"
 #include "manifest/ota_manifest.h"
 #include "settings/ai_settings.h"
 #include "voice/speech_control.h"
@@ -29,7 +29,7 @@ struct AppState {
   unsigned starter_focus = 4;      // empty chat view: 0..2 starter cards, 3..5 dock buttons
   unsigned dock_focus = 1;         // dock buttons while the transcript is not empty
   unsigned preset_index = 0;       // selected row of the Presets screen, 0..5
-  Keyboard keyboard;  // cursor and input_text of the on-screen keyboard
+  Keyboard keyboard;               // cursor and input_text of the on-screen keyboard
 
   // Conversation and jobs in flight.
   std::vector<ChatMessage> messages;
