@@ -371,16 +371,13 @@
         : 'The settings were not saved: ' + reason);
       return;
     }
-    // The running app takes a change over at once only when one of these differs.
-    const before = loaded;
-    const applied = ['provider', 'api_key', 'model', 'theme'].some((k) => r.data[k] !== before[k]);
+    // The running app takes the saved file over on its next frame.
     const notes = [];
     if (r.data.provider !== next.provider) {
       notes.push(`The paired key sets the provider: ${providerName(r.data.provider)}. Clear the paired key to choose another one.`);
     } else if (r.data.model !== next.model) {
       notes.push(`The console uses the model ${r.data.model} with ${providerName(r.data.provider)}.`);
     }
-    if (!applied) notes.push('Voice, prompt and key changes reach the running app when it next starts or when the provider, model or theme changes.');
     fillForm(r.data);
     show(result, 'ok', 'Saved on the console.', ...notes);
     if (r.data.provider !== modelsFor) loadModels(false);
