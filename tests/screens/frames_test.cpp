@@ -149,6 +149,37 @@ TEST(Frames, ChatViewKeyPixels) {
   EXPECT_EQ(frame.at(dock.mic_x - 20, dock.center_y), 0xFF0369A1u);  // no dock highlight
 }
 
+// The chat view skips clearing what its bubbles and header cover: whatever the surface held
+// before (another screen, an older frame) must never show through.
+TEST(Frames, ChatFramesDoNotDependOnThePreviousFrame) {
+  const std::vector<GalleryScene> scenes = gallery_scenes();
+  for (const char* scene_name : {"chat_transcript", "chat_transcript_openai", "chat_thinking",
+                                 "chat_speaking", "chat_empty", "chat_empty_update_badge"}) {
+    const GalleryScene* scene = nullptr;
+    for (const GalleryScene& s : scenes) {
+      if (s.name == scene_name) scene = &s;
+    }
+    ASSERT_NE(scene, nullptr) << scene_name;
+    for (const bool dark : {true, false}) {
+      for (const int scroll : {0, 37, 260, 100000}) {
+        AppState state;
+        prepare_gallery_state(state, 1280, 720, dark);
+        scene->prepare(state);
+        state.scroll_offset = scroll;
+        Frame fresh(1280, 720);
+        fresh.renderer.draw(state);
+        Frame reused(1280, 720);
+        for (std::size_t i = 0; i < reused.fb.pixels.size(); ++i) {
+          reused.fb.pixels[i] = static_cast<Color>(i * 2654435761u);
+        }
+        reused.renderer.draw(state);
+        ASSERT_EQ(reused.fb.pixels, fresh.fb.pixels)
+            << scene_name << (dark ? " dark" : " light") << " scroll " << scroll;
+      }
+    }
+  }
+}
+
 TEST(Frames, KeptGlowMatchesTheGlowPrimitive) {
   for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{1024, 768}}) {
     for (const Color background : {DARK_THEME.background, LIGHT_THEME.background}) {

@@ -15,6 +15,8 @@ namespace zanli {
 namespace {
 
 constexpr float BUBBLE_TEXT_SIZE = 20.0f;
+constexpr int BUBBLE_RADIUS = 18;
+constexpr int HEADER_HEIGHT = 55;  // the bar and the separator line under it
 constexpr Color BADGE_FILL = 0xEE064E3B;
 constexpr Color BADGE_OUTLINE = 0xFF34D399;
 constexpr Color BADGE_TEXT = 0xFF6EE7B7;
@@ -42,8 +44,8 @@ void draw_update_badge(Graphics& graphics, std::string_view version, int pill_y,
 void draw_transcript_header(Graphics& graphics, const Theme& theme, const ChatView& view) {
   Framebuffer& fb = graphics.surface();
   const int w = static_cast<int>(fb.width);
-  fill_rect(fb, 0, 0, w, 54, theme.header);
-  fill_rect(fb, 0, 54, w, 1, theme.separator);
+  fill_rect(fb, 0, 0, w, HEADER_HEIGHT - 1, theme.header);
+  fill_rect(fb, 0, HEADER_HEIGHT - 1, w, 1, theme.separator);
   draw_sparkle(fb, 32, 27, 14);
   graphics.draw_text(assistant_name(view.provider), 56, 16, theme.primary_text, 22.0f);
   if (view.update_version) draw_update_badge(graphics, *view.update_version, 11, 19);
@@ -64,14 +66,14 @@ void draw_bubble(Graphics& graphics, const Theme& theme, const BubbleBox& box,
   int line_y = box.y + 30;
   Color text_color = theme.primary_text;
   if (box.user) {
-    fill_rounded_rect(fb, box.x, box.y, box.w, box.h, 18, theme.user_fill);
-    draw_rounded_rect(fb, box.x, box.y, box.w, box.h, 18, 1, theme.user_outline);
+    fill_rounded_rect(fb, box.x, box.y, box.w, box.h, BUBBLE_RADIUS, theme.user_fill);
+    draw_rounded_rect(fb, box.x, box.y, box.w, box.h, BUBBLE_RADIUS, 1, theme.user_outline);
     line_x = box.x + 20;
     line_y = box.y + 13;
     text_color = theme.user_text;
   } else {
-    fill_rounded_rect(fb, box.x, box.y, box.w, box.h, 18, theme.assistant_fill);
-    draw_rounded_rect(fb, box.x, box.y, box.w, box.h, 18, 1, theme.separator);
+    fill_rounded_rect(fb, box.x, box.y, box.w, box.h, BUBBLE_RADIUS, theme.assistant_fill);
+    draw_rounded_rect(fb, box.x, box.y, box.w, box.h, BUBBLE_RADIUS, 1, theme.separator);
     graphics.draw_text(name, 68, box.y + 11, theme.accent, 14.0f);
   }
   for (const std::string& line : *box.lines) {
@@ -82,6 +84,33 @@ void draw_bubble(Graphics& graphics, const Theme& theme, const BubbleBox& box,
   }
 }
 
+// Clears the surface except inside the boxes, which the caller stores over completely before
+// anything reads them: a bubble's fill need not land on a freshly cleared background.
+void clear_around(Framebuffer& fb, Color color, const std::vector<Box>& covered) {
+  const auto width = std::int64_t{fb.width};
+  struct Gap {
+    std::int64_t begin, end;
+  };
+  std::vector<Gap> spans;
+  for (std::int64_t y = 0; y < std::int64_t{fb.height}; ++y) {
+    spans.clear();
+    for (const Box& b : covered) {
+      if (y < b.y || y >= b.y + b.h || b.w <= 0) continue;
+      const std::int64_t begin = std::clamp<std::int64_t>(b.x, 0, width);
+      const std::int64_t end = std::clamp<std::int64_t>(b.x + b.w, 0, width);
+      if (begin < end) spans.push_back({begin, end});
+    }
+    std::sort(spans.begin(), spans.end(), [](Gap a, Gap b) { return a.begin < b.begin; });
+    Color* row = fb.pixels.data() + y * width;
+    std::int64_t x = 0;
+    for (const Gap& s : spans) {
+      if (s.begin > x) std::fill(row + x, row + s.begin, color);
+      x = std::max(x, s.end);
+    }
+    if (x < width) std::fill(row + x, row + width, color);
+  }
+}
+
 void draw_transcript(Graphics& graphics, const Theme& theme, const ChatView& view,
                      TranscriptWrapCache& cache) {
   Framebuffer& fb = graphics.surface();
@@ -89,6 +118,15 @@ void draw_transcript(Graphics& graphics, const Theme& theme, const ChatView& vie
   const std::vector<BubbleBox> boxes =
       visible_bubbles(*view.messages, view.thinking, thinking_lines, static_cast<int>(fb.width),
                       static_cast<int>(fb.height), view.scroll_offset, cache, metrics_of(graphics));
+  // The bubbles' fills and the header's bar store every pixel of these boxes, and nothing drawn
+  // before them reads what lies there.
+  std::vector<Box> covered = {{0, 0, fb.width, HEADER_HEIGHT}};
+  for (const BubbleBox& box : boxes) {
+    const RoundedRectCore core = rounded_rect_core(box.x, box.y, box.w, box.h, BUBBLE_RADIUS);
+    covered.push_back(core.rows);
+    covered.push_back(core.columns);
+  }
+  clear_around(fb, theme.background, covered);
   const std::string_view name = assistant_name(view.provider);
   for (const BubbleBox& box : boxes) draw_bubble(graphics, theme, box, name);
   draw_transcript_header(graphics, theme, view);
@@ -118,6 +156,7 @@ void draw_empty_state(Graphics& graphics, const Theme& theme, const ChatView& vi
                       GlowLayer& glow) {
   Framebuffer& fb = graphics.surface();
   const int w = static_cast<int>(fb.width);
+  clear(fb, theme.background);
 
   draw_sparkle(fb, 36, 30, 14);
   graphics.draw_text(assistant_name(view.provider), 60, 19, theme.primary_text, 22.0f);

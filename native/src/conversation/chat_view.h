@@ -41,7 +41,8 @@ struct ChatViewCache {
   GlowLayer glow;
 };
 
-// The header and bubbles, or the empty state, then the voice dock and its hint line.
+// The background, the header and bubbles or the empty state, then the voice dock and its hint
+// line: every pixel of the surface is drawn.
 void draw_chat_view(Graphics& graphics, const Theme& theme, const ChatView& view,
                     ChatViewCache& cache);
 

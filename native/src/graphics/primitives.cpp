@@ -96,6 +96,13 @@ void fill_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int
   }
 }
 
+RoundedRectCore rounded_rect_core(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                                  std::int32_t radius) {
+  // The same radius and bands as fill_rounded_rect above.
+  const Wide r = std::max<Wide>(0, std::min<Wide>({radius, w / 2, h / 2}));
+  return {{x, Wide{y} + r, w, Wide{h} - 2 * r}, {Wide{x} + r, y, Wide{w} - 2 * r, h}};
+}
+
 void draw_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
                        std::int32_t h, std::int32_t radius, std::int32_t thickness, Color color) {
   const Wide left = Wide{x} + radius;

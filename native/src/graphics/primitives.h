@@ -20,6 +20,21 @@ void fill_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, 
                Color color);
 void fill_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
                        std::int32_t h, std::int32_t radius, Color color);
+
+// The parts of a rounded rectangle fill_rounded_rect certainly stores (its box less the four
+// corner squares): a band of full rows and a band of full columns, either possibly empty.
+struct Box {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::int64_t w = 0;
+  std::int64_t h = 0;
+};
+struct RoundedRectCore {
+  Box rows;     // every column, the rows between the corners
+  Box columns;  // every row, the columns between the corners
+};
+RoundedRectCore rounded_rect_core(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                                  std::int32_t radius);
 // The radius is not limited to half the box: the microphone holder relies on the arcs overlapping.
 void draw_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
                        std::int32_t h, std::int32_t radius, std::int32_t thickness, Color color);

@@ -74,25 +74,37 @@ Columns columns_of(const InkRun& ink, std::int64_t c_begin, std::int64_t c_end) 
 }
 
 // Whether row[begin, end) is the background colour throughout.
+bool none_set(U32x4 v) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &v, sizeof halves);
+  return (halves[0] | halves[1]) == 0;
+}
+
+// Most inked rows are four to eight pixels wide: two groups, the second overlapping the first.
 bool is_plain(const Color* row, Columns cols, Color background) {
-  if (cols.end - cols.begin < 4) {
+  const std::int64_t n = cols.end - cols.begin;
+  if (n < 4) {
     Color differ = 0;
     for (std::int64_t c = cols.begin; c < cols.end; ++c) differ |= row[c] ^ background;
     return differ == 0;
   }
   const U32x4 bg = U32x4{} + background;
-  U32x4 differ = load4(row + cols.end - 4) ^ bg;
-  for (std::int64_t c = cols.begin; c + 4 < cols.end; c += 4) differ |= load4(row + c) ^ bg;
-  return (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
+  U32x4 differ = (load4(row + cols.begin) ^ bg) | (load4(row + cols.end - 4) ^ bg);
+  for (std::int64_t c = cols.begin + 4; c + 4 < cols.end; c += 4) differ |= load4(row + c) ^ bg;
+  return none_set(differ);
 }
 
 void copy_columns(Color* row, const Color* lit, Columns cols) {
-  if (cols.end - cols.begin < 4) {
+  const std::int64_t n = cols.end - cols.begin;
+  if (n < 4) {
     std::copy(lit + cols.begin, lit + cols.end, row + cols.begin);
     return;
   }
-  for (std::int64_t c = cols.begin; c + 4 < cols.end; c += 4) store4(row + c, load4(lit + c));
-  store4(row + cols.end - 4, load4(lit + cols.end - 4));
+  const U32x4 first = load4(lit + cols.begin);
+  const U32x4 last = load4(lit + cols.end - 4);
+  for (std::int64_t c = cols.begin + 4; c + 4 < cols.end; c += 4) store4(row + c, load4(lit + c));
+  store4(row + cols.begin, first);
+  store4(row + cols.end - 4, last);
 }
 
 }  // namespace

@@ -48,7 +48,6 @@ void ScreenRenderer::draw(const AppState& state) {
 void ScreenRenderer::draw_chat_layer(const AppState& state, Instant now) {
   Graphics& graphics = *graphics_;
   const Theme& theme = choose_theme(state.settings.theme);
-  clear(graphics.surface(), theme.background);
 
   ChatView view;
   view.messages = &state.messages;
