@@ -14,6 +14,7 @@
 
 #include "app/app_state.h"
 #include "files/files.h"
+#include "proof/daemon_support.h"
 #include "proof/proof_support.h"
 #include "provider/provider.h"
 #include "screens/shared_actions.h"
@@ -51,6 +52,7 @@ void expect_one_complete_record(const std::string& path, SettingsFlavor flavor, 
   const bool gemini = s.provider == "gemini" && s.model == DEFAULT_GEMINI_MODEL;
   const bool openai = s.provider == "openai" && s.model == DEFAULT_OPENAI_MODEL;
   EXPECT_TRUE(gemini || openai) << "kill " << kill << ": " << s.provider << " " << s.model;
+  if (flavor == SettingsFlavor::Daemon) EXPECT_EQ(s.temperature, 0.5f) << "kill " << kill;
 }
 
 // Temporary files a killed writer left beside the target: evidence the kills hit mid-write.
@@ -148,6 +150,43 @@ TEST(SettingsKill, RealAppKilledWhileSwitchingProviders) {
     if (::testing::Test::HasFailure()) return;
   }
   EXPECT_EQ(switched_runs, kills / 2);
+}
+
+// The real daemon answering a stream of POST /api/settings (the phone pasting keys), killed at
+// a random moment once the posts are reaching the file.
+TEST(SettingsKill, RealDaemonKilledWhilePostingSettings) {
+  TempDir root;
+  AiSettings start = settings_with_both_keys();
+  start.temperature = 0.5f;
+  root.write("app/settings.json", format_settings(start, SettingsFlavor::Daemon));
+  const std::string common = "\"gemini_key\":\"" + GEMINI_KEY + "\",\"openai_key\":\"" +
+                             OPENAI_KEY + "\",\"theme\":\"light\",\"voice_output\":false," +
+                             "\"temperature\":0.5,";
+  const std::string posts[] = {
+      "{" + common + "\"provider\":\"openai\",\"model\":\"gpt-4o-mini\"}",
+      "{" + common + "\"provider\":\"gemini\",\"model\":\"gemini-3.8-flash\"}",
+  };
+  const long kills = env_number("ZANLI_PROOF_DAEMON_KILLS", 200);
+  std::mt19937 random(2468);
+  std::uniform_int_distribution<int> delay_us(0, 30000);
+
+  for (int kill = 0; kill < kills; ++kill) {
+    const std::string before = *read_file(root.file("app/settings.json"));
+    ProofDaemon daemon(root);
+    std::atomic<bool> stop{false};
+    std::thread poster([&] {
+      for (int n = 0; !stop; ++n) request(daemon.port(), "POST", "/api/settings", posts[n % 2]);
+    });
+    const bool saved = wait_for([&] { return read_file(daemon.settings_path()) != before; });
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    daemon.program().signal(SIGKILL);
+    stop = true;
+    poster.join();
+    ASSERT_TRUE(saved) << "no post reached the file\n" << daemon.program().output();
+    EXPECT_EQ(daemon.program().wait(30s), 128 + SIGKILL);
+    expect_one_complete_record(root.file("app/settings.json"), SettingsFlavor::Daemon, kill);
+    if (::testing::Test::HasFailure()) return;
+  }
 }
 
 }  // namespace

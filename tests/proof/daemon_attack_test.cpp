@@ -1,0 +1,181 @@
+// The real daemon on loopback under load and hostile clients: it answers each attack with the
+// right status, keeps answering normal requests meanwhile, and its memory stays bounded.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "files/files.h"
+#include "proof/daemon_support.h"
+#include "proof/proof_support.h"
+
+namespace zanli::test {
+namespace {
+
+const char* const SECRET = "{\"api_key\": \"sk-secret-beside-the-web-directory\"}";
+const std::string INDEX = "<html>index</html>";
+const std::string INVALID_SETTINGS = "{\"error\":\"Invalid settings payload\"}";
+
+std::string run_command(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+      out.append(buffer.data(), n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// One wrk run; fails the test on any socket error or non-2xx/3xx answer.
+void load_with_wrk(int port, const std::string& path, long seconds) {
+  const std::string out =
+      run_command("wrk -t2 -c64 -d" + std::to_string(seconds) +
+                  "s --timeout 30s http://127.0.0.1:" + std::to_string(port) + path + " 2>&1");
+  std::smatch requests;
+  ASSERT_TRUE(std::regex_search(out, requests, std::regex(R"((\d+) requests in)"))) << out;
+  EXPECT_GT(std::stol(requests[1]), 0) << out;
+  EXPECT_EQ(out.find("Socket errors"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Non-2xx or 3xx"), std::string::npos) << out;
+  RecordProperty("wrk_" + path, out);
+}
+
+// Load, then every attack below, then load again: no errors, and the daemon's resident memory
+// after the second round stays near what it was after the first.
+TEST(DaemonAttack, LoadAndAttacksLeaveItServingWithBoundedMemory) {
+  // 10 s per path in the suite; ZANLI_WRK_SECONDS=60 is the one-minute run.
+  const long seconds = env_number("ZANLI_WRK_SECONDS", 10);
+  TempDir root;
+  ProofDaemon daemon(root);
+  load_with_wrk(daemon.port(), "/index.html", seconds);
+  load_with_wrk(daemon.port(), "/api/status", seconds);
+  const long warm = daemon.resident_kb();
+
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 50; ++i) {
+      exchange(daemon.port(), "GET / HTTP/1.1\r\n" + std::string(20000, 'h') + ": 1\r\n\r\n");
+      exchange(daemon.port(), "POST /api/settings HTTP/1.1\r\nContent-Length: 900000\r\n\r\n" +
+                                  std::string(900000, '['));
+    }
+  }
+  load_with_wrk(daemon.port(), "/index.html", seconds);
+  const long late = daemon.resident_kb();
+  RecordProperty("rss_warm_kb", static_cast<int>(warm));
+  RecordProperty("rss_late_kb", static_cast<int>(late));
+  EXPECT_LE(late, warm + warm / 10 + 16 * 1024) << "from " << warm << " kB to " << late << " kB";
+  EXPECT_EQ(request(daemon.port(), "GET", "/api/status").status, 200);
+}
+
+// Normal requests are answered while hundreds of connections sit idle or trickle their request
+// one byte at a time: the answer must come before the daemon gives up on those connections.
+TEST(DaemonAttack, AnswersNormalRequestsAmongHundredsOfIdleAndSlowConnections) {
+  TempDir root;
+  ProofDaemon daemon(root);
+  std::vector<std::unique_ptr<Socket>> idle, slow;
+  for (int i = 0; i < 200; ++i) idle.push_back(std::make_unique<Socket>(daemon.port()));
+  for (int i = 0; i < 100; ++i) slow.push_back(std::make_unique<Socket>(daemon.port()));
+  const std::string trickle = "POST /api/settings HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+  std::size_t sent = 0;
+  auto drip = [&] {
+    for (auto& s : slow) s->send(std::string(1, trickle[sent % trickle.size()]));
+    ++sent;
+  };
+  for (int i = 0; i < 5; ++i) drip();
+
+  int answered = 0;
+  for (int i = 0; i < 10; ++i) {
+    const WireReply status = request(daemon.port(), "GET", "/api/status");
+    const WireReply page = request(daemon.port(), "GET", "/");
+    if (status.status == 200 && page.status == 200 && page.body == INDEX) ++answered;
+    drip();
+  }
+  EXPECT_EQ(answered, 10);
+  // The attackers were still connected when those answers came (not simply timed out first).
+  int still_open = 0;
+  for (auto& s : idle) still_open += s->closed_by_peer() ? 0 : 1;
+  EXPECT_GT(still_open, 0) << "every idle connection had already been closed";
+  for (auto& s : slow) still_open += s->closed_by_peer() ? 0 : 1;
+  RecordProperty("attackers_still_open", still_open);
+  EXPECT_TRUE(daemon.program().running());
+}
+
+// Every attack with the status it must get; nothing outside the web directory is ever served,
+// the settings file is never changed by a rejected post, and the daemon keeps serving.
+TEST(DaemonAttack, HostileRequestsGetTheirStatusAndChangeNothing) {
+  TempDir root;
+  root.write("app/settings.json", SECRET);  // beside the web directory
+  ProofDaemon daemon(root);
+  const std::string stored = *read_file(daemon.settings_path());
+
+  struct Case {
+    std::string raw;
+    int status;
+    std::string body;  // expected body, when it matters
+  };
+  const auto get = [](const std::string& target) {
+    return "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  };
+  const auto post = [](const std::string& body) {
+    return "POST /api/settings HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  const std::vector<Case> cases = {
+      // Traversal: a two-dot segment is refused; anything else stays inside the web directory
+      // (no percent-decoding, so encoded dots are just a name that does not exist).
+      {get("/../settings.json"), 404, "404 Not Found"},
+      {get("//../settings.json"), 404, "404 Not Found"},
+      {get("/./../settings.json"), 404, "404 Not Found"},
+      {get("/ota/..//..//settings.json"), 404, "404 Not Found"},
+      {get("/.."), 404, "404 Not Found"},
+      {get("/%2e%2e/settings.json"), 200, INDEX},
+      {get("/%2E%2E/%2E%2E/etc/passwd"), 200, INDEX},
+      {get("/..%2fsettings.json"), 200, INDEX},
+      {get("/%252e%252e/settings.json"), 200, INDEX},
+      {get("/..%5csettings.json"), 200, INDEX},
+      {get("///etc/passwd"), 200, INDEX},
+      {get("/etc/passwd"), 200, INDEX},
+      {get("http://127.0.0.1/../settings.json"), 404, "404 Not Found"},
+      {get("/" + root.file("app/settings.json")), 200, INDEX},
+      // Malformed request lines and heads.
+      {"GARBAGE\r\n\r\n", 400, ""},
+      {"GET / HTTP/9.9\r\n\r\n", 400, ""},
+      {"GET /\r\n\r\n", 400, ""},
+      {"GET / HTTP/1.1\r\nNo colon here\r\n\r\n", 400, ""},
+      {"GET / HTTP/1.1\r\nHost: x\r\n" + std::string(16 * 1024, 'a') + ": b\r\n\r\n", 431, ""},
+      {"GET / HTTP/1.1\r\nHost: x\r\nX: " + std::string(16 * 1024, 'v') + "\r\n\r\n", 431, ""},
+      // Oversized, invalid and hostile bodies.
+      {"POST /api/settings HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000\r\n\r\n{", 413, ""},
+      {post("\xff\xfe{\"provider\":\"gemini\"}"), 400, INVALID_SETTINGS},
+      {post("{\"provider\":\"gem\xc3\x28ini\"}"), 400, INVALID_SETTINGS},
+      {post("{\"provider\":"), 400, INVALID_SETTINGS},
+      {post("{\"voice_output\":\"yes\"}"), 400, INVALID_SETTINGS},
+      {post("{\"provider\":\"gemini\",\"provider\":\"openai\"}"), 400, INVALID_SETTINGS},
+      {post("[]"), 400, INVALID_SETTINGS},
+      {post(""), 400, INVALID_SETTINGS},
+      {post(std::string(500000, '[')), 400, INVALID_SETTINGS},
+      {post(std::string(200000, '{')), 400, INVALID_SETTINGS},
+      {post("{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}"), 400,
+       INVALID_SETTINGS},
+  };
+  for (const Case& c : cases) {
+    const WireReply reply = exchange(daemon.port(), c.raw);
+    const std::string what = c.raw.substr(0, 60);
+    EXPECT_EQ(reply.status, c.status) << what << "\n" << reply.head;
+    if (!c.body.empty()) EXPECT_EQ(reply.body, c.body) << what;
+    EXPECT_EQ(reply.body.find("sk-secret"), std::string::npos) << what;
+    EXPECT_EQ(reply.body.find("root:"), std::string::npos) << what;
+    ASSERT_TRUE(daemon.program().running()) << what << "\n" << daemon.program().error_output();
+    EXPECT_EQ(request(daemon.port(), "GET", "/api/status").status, 200) << "after " << what;
+  }
+  EXPECT_EQ(read_file(daemon.settings_path()), stored);
+}
+
+}  // namespace
+}  // namespace zanli::test
