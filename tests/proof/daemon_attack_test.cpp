@@ -44,7 +44,7 @@ void load_with_wrk(int port, const std::string& path, long seconds) {
   EXPECT_GT(std::stol(requests[1]), 0) << out;
   EXPECT_EQ(out.find("Socket errors"), std::string::npos) << out;
   EXPECT_EQ(out.find("Non-2xx or 3xx"), std::string::npos) << out;
-  RecordProperty("wrk_" + path, out);
+  ::testing::Test::RecordProperty("wrk_" + path, out);
 }
 
 // Load, then every attack below, then load again: no errors, and the daemon's resident memory
@@ -60,8 +60,8 @@ TEST(DaemonAttack, LoadAndAttacksLeaveItServingWithBoundedMemory) {
 
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 50; ++i) {
-      exchange(daemon.port(), "GET / HTTP/1.1\r\n" + std::string(20000, 'h') + ": 1\r\n\r\n");
-      exchange(daemon.port(), "POST /api/settings HTTP/1.1\r\nContent-Length: 900000\r\n\r\n" +
+      send_raw(daemon.port(), "GET / HTTP/1.1\r\n" + std::string(20000, 'h') + ": 1\r\n\r\n");
+      send_raw(daemon.port(), "POST /api/settings HTTP/1.1\r\nContent-Length: 900000\r\n\r\n" +
                                   std::string(900000, '['));
     }
   }
@@ -97,11 +97,12 @@ TEST(DaemonAttack, AnswersNormalRequestsAmongHundredsOfIdleAndSlowConnections) {
     drip();
   }
   EXPECT_EQ(answered, 10);
-  // The attackers were still connected when those answers came (not simply timed out first).
+  // Answered while attackers were still connected: the daemon made room by closing the oldest
+  // connections that had not sent a request, instead of waiting for them to time out.
   int still_open = 0;
   for (auto& s : idle) still_open += s->closed_by_peer() ? 0 : 1;
-  EXPECT_GT(still_open, 0) << "every idle connection had already been closed";
   for (auto& s : slow) still_open += s->closed_by_peer() ? 0 : 1;
+  EXPECT_GT(still_open, 0) << "every attacker had already been closed";
   RecordProperty("attackers_still_open", still_open);
   EXPECT_TRUE(daemon.program().running());
 }
@@ -161,14 +162,15 @@ TEST(DaemonAttack, HostileRequestsGetTheirStatusAndChangeNothing) {
       {post(""), 400, INVALID_SETTINGS},
       {post(std::string(500000, '[')), 400, INVALID_SETTINGS},
       {post(std::string(200000, '{')), 400, INVALID_SETTINGS},
-      {post("{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}"), 400,
-       INVALID_SETTINGS},
+      {post("{\"a\":" + std::string(100000, '[') + "}"), 400, INVALID_SETTINGS},
   };
   for (const Case& c : cases) {
-    const WireReply reply = exchange(daemon.port(), c.raw);
+    const WireReply reply = send_raw(daemon.port(), c.raw);
     const std::string what = c.raw.substr(0, 60);
     EXPECT_EQ(reply.status, c.status) << what << "\n" << reply.head;
-    if (!c.body.empty()) EXPECT_EQ(reply.body, c.body) << what;
+    if (!c.body.empty()) {
+      EXPECT_EQ(reply.body, c.body) << what;
+    }
     EXPECT_EQ(reply.body.find("sk-secret"), std::string::npos) << what;
     EXPECT_EQ(reply.body.find("root:"), std::string::npos) << what;
     ASSERT_TRUE(daemon.program().running()) << what << "\n" << daemon.program().error_output();

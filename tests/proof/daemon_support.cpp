@@ -106,7 +106,7 @@ bool split_reply(const std::string& raw, WireReply& reply) {
 
 }  // namespace
 
-WireReply exchange(int port, const std::string& raw, std::chrono::milliseconds timeout) {
+WireReply send_raw(int port, const std::string& raw, std::chrono::milliseconds timeout) {
   Socket socket(port);
   WireReply reply;
   if (!socket.connected() || !socket.send(raw)) return reply;
@@ -133,7 +133,7 @@ WireReply request(int port, const std::string& method, const std::string& target
     raw +=
         "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
   }
-  return exchange(port, raw + "\r\n" + body);
+  return send_raw(port, raw + "\r\n" + body);
 }
 
 }  // namespace zanli::test

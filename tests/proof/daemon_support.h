@@ -34,7 +34,7 @@ struct WireReply {
 };
 
 // Sends raw bytes on a fresh connection and reads one whole answer (Content-Length body).
-WireReply exchange(int port, const std::string& raw,
+WireReply send_raw(int port, const std::string& raw,
                    std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // A whole request with "Connection: close".

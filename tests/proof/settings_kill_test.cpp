@@ -52,7 +52,9 @@ void expect_one_complete_record(const std::string& path, SettingsFlavor flavor, 
   const bool gemini = s.provider == "gemini" && s.model == DEFAULT_GEMINI_MODEL;
   const bool openai = s.provider == "openai" && s.model == DEFAULT_OPENAI_MODEL;
   EXPECT_TRUE(gemini || openai) << "kill " << kill << ": " << s.provider << " " << s.model;
-  if (flavor == SettingsFlavor::Daemon) EXPECT_EQ(s.temperature, 0.5f) << "kill " << kill;
+  if (flavor == SettingsFlavor::Daemon) {
+    EXPECT_EQ(s.temperature, 0.5f) << "kill " << kill;
+  }
 }
 
 // Temporary files a killed writer left beside the target: evidence the kills hit mid-write.
