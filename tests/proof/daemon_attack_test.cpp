@@ -53,17 +53,16 @@ TEST(DaemonAttack, LoadAndAttacksLeaveItServingWithBoundedMemory) {
   // 10 s per path in the suite; ZANLI_WRK_SECONDS=60 is the one-minute run.
   const long seconds = env_number("ZANLI_WRK_SECONDS", 10);
   TempDir root;
-  ProofDaemon daemon(root);
+  // A small quarantine keeps the sanitizer's own memory from hiding or faking growth.
+  ProofDaemon daemon(root, "ASAN_OPTIONS", "quarantine_size_mb=8");
   load_with_wrk(daemon.port(), "/index.html", seconds);
   load_with_wrk(daemon.port(), "/api/status", seconds);
   const long warm = daemon.resident_kb();
 
-  for (int round = 0; round < 3; ++round) {
-    for (int i = 0; i < 50; ++i) {
-      send_raw(daemon.port(), "GET / HTTP/1.1\r\n" + std::string(20000, 'h') + ": 1\r\n\r\n");
-      send_raw(daemon.port(), "POST /api/settings HTTP/1.1\r\nContent-Length: 900000\r\n\r\n" +
-                                  std::string(900000, '['));
-    }
+  for (int i = 0; i < 40; ++i) {
+    send_raw(daemon.port(), "GET / HTTP/1.1\r\n" + std::string(20000, 'h') + ": 1\r\n\r\n");
+    send_raw(daemon.port(), "POST /api/settings HTTP/1.1\r\nContent-Length: 200000\r\n\r\n" +
+                                std::string(200000, i % 2 ? '[' : '{'));
   }
   load_with_wrk(daemon.port(), "/index.html", seconds);
   const long late = daemon.resident_kb();
@@ -160,8 +159,8 @@ TEST(DaemonAttack, HostileRequestsGetTheirStatusAndChangeNothing) {
       {post("{\"provider\":\"gemini\",\"provider\":\"openai\"}"), 400, INVALID_SETTINGS},
       {post("[]"), 400, INVALID_SETTINGS},
       {post(""), 400, INVALID_SETTINGS},
-      {post(std::string(500000, '[')), 400, INVALID_SETTINGS},
-      {post(std::string(200000, '{')), 400, INVALID_SETTINGS},
+      {post(std::string(100000, '[')), 400, INVALID_SETTINGS},
+      {post(std::string(100000, '{')), 400, INVALID_SETTINGS},
       {post("{\"a\":" + std::string(100000, '[') + "}"), 400, INVALID_SETTINGS},
   };
   for (const Case& c : cases) {

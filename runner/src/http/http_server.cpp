@@ -34,6 +34,9 @@ using BeastResponse = http::response<http::string_body>;
 constexpr std::size_t LINGER_BYTES = 256 * 1024;
 constexpr std::chrono::seconds LINGER_TIME{2};
 constexpr std::chrono::milliseconds ACCEPT_RETRY{100};
+// At the connection cap, a connection that has waited this long without a whole request head is
+// idle or trickling: it is closed to make room. A real client sends its head at once.
+constexpr std::chrono::milliseconds IDLE_GRACE{500};
 
 HttpRequest to_http_request(BeastRequest&& beast_request) {
   HttpRequest request;
@@ -133,10 +136,19 @@ void serve_requests(RequestQueue& queue, const RequestHandler& handler) {
 namespace {
 class Session;
 }  // namespace
+// A connection the server may close to make room: one waiting too long for a request head.
+struct Evictable {
+  virtual ~Evictable() = default;
+  virtual bool evict_if_idle(std::chrono::steady_clock::time_point now) = 0;
+};
 
 struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   Core(int listening_fd, RequestQueue& request_queue, ServerLimits server_limits)
-      : acceptor(io), retry_timer(io), queue(request_queue), limits(server_limits) {
+      : acceptor(io),
+        retry_timer(io),
+        eviction_timer(io),
+        queue(request_queue),
+        limits(server_limits) {
     acceptor.assign(tcp::v4(), listening_fd);
   }
 
@@ -146,6 +158,8 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   // the I/O thread is busy go over in one hand-off, which keeps thread wake-ups per request low.
   void deliver(std::shared_ptr<Session> session, HttpResponse answer);
   void write_delivered();
+  bool evict_idle();
+  void retry_eviction();
 
   net::io_context io{1};
   // Keeps the I/O thread running while it has nothing to wait for: at the connection cap, with
@@ -153,18 +167,20 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   net::executor_work_guard<net::io_context::executor_type> keep_running{io.get_executor()};
   tcp::acceptor acceptor;
   net::steady_timer retry_timer;
+  net::steady_timer eviction_timer;
   RequestQueue& queue;
   ServerLimits limits;
   std::size_t open_connections = 0;  // touched on the I/O thread only
   bool paused = false;
   std::mutex delivered_mutex;
   std::vector<std::pair<std::shared_ptr<Session>, HttpResponse>> delivered;
+  std::deque<std::weak_ptr<Evictable>> connections;  // in accept order; I/O thread only
   std::thread thread;
 };
 
 namespace {
 
-class Session : public std::enable_shared_from_this<Session> {
+class Session : public Evictable, public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, std::shared_ptr<HttpServer::Core> core)
       : stream_(std::move(socket)), core_(std::move(core)) {}
@@ -174,10 +190,19 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void start() { read_header(); }
 
+  bool evict_if_idle(std::chrono::steady_clock::time_point now) override {
+    if (!waiting_since_ || now - *waiting_since_ < IDLE_GRACE) return false;
+    waiting_since_.reset();
+    beast::error_code ignored;
+    stream_.socket().close(ignored);  // the pending read ends and the session with it
+    return true;
+  }
+
  private:
   const ServerLimits& limits() const { return core_->limits; }
 
   void read_header() {
+    waiting_since_ = std::chrono::steady_clock::now();
     parser_.emplace();
     configure(*parser_, limits());
     stream_.expires_after(limits().header_timeout);
@@ -188,6 +213,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void on_header(const beast::error_code& error) {
+    waiting_since_.reset();
     if (error) return refuse(error);
     if (body_too_large(*parser_, limits())) return refuse(http::error::body_limit);
     if (!parser_->is_done()) stream_.expires_after(limits().body_timeout);
@@ -280,6 +306,7 @@ class Session : public std::enable_shared_from_this<Session> {
   unsigned version_ = 11;
   bool keep_alive_ = false;
   bool head_only_ = false;
+  std::optional<std::chrono::steady_clock::time_point> waiting_since_;  // reading a head
   std::size_t drained_ = 0;
 };
 
@@ -317,12 +344,36 @@ void HttpServer::Core::accept() {
     beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     ++self->open_connections;
-    std::make_shared<Session>(std::move(socket), self)->start();
-    if (self->open_connections >= self->limits.max_connections) {
+    auto session = std::make_shared<Session>(std::move(socket), self);
+    self->connections.push_back(session);
+    session->start();
+    // At the cap, idle and trickling connections make room for newcomers, so that they
+    // cannot lock everyone else out; without any, accepting waits for a connection to end.
+    if (self->open_connections >= self->limits.max_connections && !self->evict_idle()) {
       self->paused = true;
+      self->retry_eviction();
       return;
     }
     self->accept();
+  });
+}
+
+bool HttpServer::Core::evict_idle() {
+  std::erase_if(connections, [](const std::weak_ptr<Evictable>& weak) { return weak.expired(); });
+  const auto now = std::chrono::steady_clock::now();
+  bool evicted = false;
+  for (auto& weak : connections) {
+    if (auto connection = weak.lock()) evicted = connection->evict_if_idle(now) || evicted;
+  }
+  return evicted;
+}
+
+// While accepting is paused, connections may turn idle: look again every grace period.
+void HttpServer::Core::retry_eviction() {
+  eviction_timer.expires_after(IDLE_GRACE);
+  eviction_timer.async_wait([self = shared_from_this()](beast::error_code error) {
+    if (error || !self->paused) return;
+    if (!self->evict_idle()) self->retry_eviction();
   });
 }
 
