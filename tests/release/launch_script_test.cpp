@@ -64,8 +64,12 @@ TEST_F(LaunchScript, RestartsOnTheMarkerAndStopsItsRunner) {
   const std::string runner_line = "runner64 --www-dir " + app + "/www\n";
   const std::string app_line = "native64 " + app + "\n";
   EXPECT_EQ(text.size(), runner_line.size() + 2 * app_line.size()) << text;
-  EXPECT_NE(text.find(runner_line), std::string::npos) << text;
-  EXPECT_NE(text.find(app_line + app_line), std::string::npos) << text;
+  const auto runner_at = text.find(runner_line);
+  ASSERT_NE(runner_at, std::string::npos) << text;
+  // The runner's line can land anywhere, even between the two runs of the app.
+  std::string app_runs = text;
+  app_runs.erase(runner_at, runner_line.size());
+  EXPECT_EQ(app_runs, app_line + app_line) << text;
   EXPECT_FALSE(file_exists(tmp.file("zanli-ai-restart")));
   EXPECT_FALSE(file_exists(tmp.file("zanli-ai-runner.pid")));
   // The runner the script started is gone (it wrote its pid when it started).

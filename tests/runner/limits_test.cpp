@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -152,19 +153,21 @@ std::size_t thread_count(pid_t pid) {
 
 TEST(RunnerLimits, HundredsOfIdleConnectionsCannotExhaustTheDaemon) {
   Daemon daemon;
-  const std::size_t threads_before = thread_count(daemon.program().pid());
+  const pid_t pid = daemon.program().pid();
+  const std::size_t threads_before = thread_count(pid);
   std::vector<std::unique_ptr<Connection>> idle;
   for (int i = 0; i < 180; ++i) idle.push_back(std::make_unique<Connection>(daemon.port()));
-  // The daemon takes connections up to its cap; the rest wait in the backlog.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (open_descriptors(daemon.program().pid()) < 64 &&
-         std::chrono::steady_clock::now() < until) {
+  // The daemon holds at most its cap of connections (idle ones are closed to make room for
+  // the ones waiting in the backlog), and it never starts a thread per connection.
+  std::size_t most_descriptors = 0;
+  for (int sample = 0; sample < 40; ++sample) {
+    most_descriptors = std::max(most_descriptors, open_descriptors(pid));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_GE(open_descriptors(daemon.program().pid()), 64u);
-  EXPECT_LE(open_descriptors(daemon.program().pid()), 64u + 20u);
-  EXPECT_EQ(thread_count(daemon.program().pid()), threads_before);
+  EXPECT_LE(most_descriptors, 64u + 20u);
+  EXPECT_EQ(thread_count(pid), threads_before);
+  // A real request is still answered while the idle connections are held.
+  EXPECT_EQ(daemon.get("/api/status").status, 200);
   idle.clear();
   EXPECT_EQ(daemon.get("/api/status").status, 200);
 }
