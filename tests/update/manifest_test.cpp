@@ -30,6 +30,10 @@ struct ValidCase {
   std::optional<std::string> sha256;
 };
 
+void PrintTo(const ValidCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ValidManifests : public testing::TestWithParam<ValidCase> {};
 
 TEST_P(ValidManifests, Parse) {
@@ -71,6 +75,10 @@ struct InvalidCase {
   const char* name;
   std::string text;
 };
+
+void PrintTo(const InvalidCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class InvalidManifests : public testing::TestWithParam<InvalidCase> {};
 

@@ -165,6 +165,10 @@ struct UntouchedCase {
   const char* message;
 };
 
+void PrintTo(const UntouchedCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class RejectedDownloads : public UpdateInstallTest,
                           public testing::WithParamInterface<UntouchedCase> {};
 
