@@ -1,10 +1,14 @@
 // Whole frames at 1280 x 720 (clear, draw, copy into a mapped-memory stand-in), compared with the
-// floor of one clear plus one copy. Prints each frame's ratio to the floor, and the 1000-entry
-// transcript's ratio to the 100-entry one.
+// floor of one clear plus one copy. Google Benchmark prints each frame's time; the ratios at the
+// end come from rounds that time every frame right after the floor, so that a shared machine's
+// changing load cancels out of them.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,17 +24,6 @@ namespace {
 constexpr int W = 1280;
 constexpr int H = 720;
 
-// A frame surface whose "device" is ordinary memory of the same layout.
-struct Surface {
-  Framebuffer fb = make_offscreen_framebuffer(W, H);
-  std::vector<std::uint8_t> device = std::vector<std::uint8_t>(std::size_t{W} * H * 4);
-  Surface() {
-    fb.map = device.data();
-    fb.map_len = device.size();
-    fb.stride = W * 4;
-  }
-};
-
 std::string long_message(int i) {
   std::string text = "Entry " + std::to_string(i) + ": ";
   for (int k = 0; k < 12; ++k) {
@@ -39,98 +32,129 @@ std::string long_message(int i) {
   return text;
 }
 
-void run_frames(benchmark::State& bench, const std::function<void(AppState&)>& prepare) {
-  Surface surface;
-  Result<Graphics> graphics = create_graphics(surface.fb);
-  if (!graphics) {
-    bench.SkipWithError(graphics.error().c_str());
-    return;
-  }
-  ScreenRenderer renderer(*graphics);
-  AppState state;
-  prepare_gallery_state(state, W, H, true);
-  prepare(state);
-  for (auto _ : bench) {
-    renderer.draw(state);
-    copy_frame(surface.fb);
-    benchmark::ClobberMemory();
+void add_transcript(AppState& s, int count) {
+  for (int i = 0; i < count; ++i) {
+    s.messages.push_back({i % 2 ? "assistant" : "user", long_message(i)});
   }
 }
 
-void BM_Floor(benchmark::State& bench) {
-  Surface surface;
-  for (auto _ : bench) {
-    clear(surface.fb, 0xFF131314);
-    copy_frame(surface.fb);
-    benchmark::ClobberMemory();
-  }
-}
-
-void BM_EmptyChatDark(benchmark::State& bench) {
-  run_frames(bench, [](AppState&) {});
-}
-
-void transcript(benchmark::State& bench, int count) {
-  run_frames(bench, [count](AppState& s) {
-    for (int i = 0; i < count; ++i) {
-      s.messages.push_back({i % 2 ? "assistant" : "user", long_message(i)});
-    }
-  });
-}
-void BM_Transcript100(benchmark::State& bench) {
-  transcript(bench, 100);
-}
-void BM_Transcript1000(benchmark::State& bench) {
-  transcript(bench, 1000);
-}
-
-void BM_Keyboard(benchmark::State& bench) {
-  run_frames(bench, [](AppState& s) {
-    s.screen = Screen::Keyboard;
-    s.keyboard = {4, 4, "best boss tactics"};
-  });
-}
-
-void BM_QrPanel(benchmark::State& bench) {
-  run_frames(bench, [](AppState& s) { s.screen = Screen::QrLogin; });
-}
-
-BENCHMARK(BM_Floor);
-BENCHMARK(BM_EmptyChatDark);
-BENCHMARK(BM_Transcript100);
-BENCHMARK(BM_Transcript1000);
-BENCHMARK(BM_Keyboard);
-BENCHMARK(BM_QrPanel);
-
-// Keeps each benchmark's time per frame for the ratios printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
+struct Scene {
+  const char* name;
+  std::function<void(AppState&)> prepare;  // empty for the floor
 };
+
+const std::vector<Scene>& scenes() {
+  static const std::vector<Scene> all = {
+      {"Floor", {}},
+      {"EmptyChatDark", [](AppState&) {}},
+      {"Transcript100", [](AppState& s) { add_transcript(s, 100); }},
+      {"Transcript1000", [](AppState& s) { add_transcript(s, 1000); }},
+      {"Keyboard",
+       [](AppState& s) {
+         s.screen = Screen::Keyboard;
+         s.keyboard = {4, 4, "best boss tactics"};
+       }},
+      {"QrPanel", [](AppState& s) { s.screen = Screen::QrLogin; }},
+  };
+  return all;
+}
+
+// One scene ready to draw: its surface, whose "device" is ordinary memory of the same layout,
+// and its state. The floor only clears and copies.
+class FrameRig {
+ public:
+  explicit FrameRig(const Scene& scene)
+      : fb_(make_offscreen_framebuffer(W, H)), device_(std::size_t{W} * H * 4) {
+    fb_.map = device_.data();
+    fb_.map_len = device_.size();
+    fb_.stride = W * 4;
+    if (!scene.prepare) return;
+    Result<Graphics> graphics = create_graphics(fb_);
+    if (!graphics) {
+      std::fprintf(stderr, "%s\n", graphics.error().c_str());
+      std::exit(1);
+    }
+    graphics_ = std::make_unique<Graphics>(std::move(graphics).value());
+    renderer_ = std::make_unique<ScreenRenderer>(*graphics_);
+    prepare_gallery_state(state_, W, H, true);
+    scene.prepare(state_);
+  }
+  FrameRig(const FrameRig&) = delete;
+  FrameRig& operator=(const FrameRig&) = delete;
+
+  void frame() {
+    if (renderer_) {
+      renderer_->draw(state_);
+    } else {
+      clear(fb_, 0xFF131314);
+    }
+    copy_frame(fb_);
+    benchmark::ClobberMemory();
+  }
+
+ private:
+  Framebuffer fb_;
+  std::vector<std::uint8_t> device_;
+  std::unique_ptr<Graphics> graphics_;
+  std::unique_ptr<ScreenRenderer> renderer_;
+  AppState state_;
+};
+
+void run_scene(benchmark::State& bench, const Scene& scene) {
+  FrameRig rig(scene);
+  for (auto _ : bench) rig.frame();
+}
+
+double seconds_for(FrameRig& rig, int frames) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < frames; ++i) rig.frame();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Each round times a batch of floor frames, then a batch of each scene's frames; a scene's
+// ratio is the median over the rounds of its batch time over the same round's floor.
+void print_interleaved_ratios() {
+  constexpr int ROUNDS = 41;
+  constexpr int FRAMES = 25;
+  std::vector<std::unique_ptr<FrameRig>> rigs;
+  for (const Scene& scene : scenes()) {
+    rigs.push_back(std::make_unique<FrameRig>(scene));
+    rigs.back()->frame();  // first frame: wrapping, glyph caches
+  }
+  std::vector<std::vector<double>> ratios(rigs.size());
+  for (int round = 0; round < ROUNDS; ++round) {
+    const double floor = seconds_for(*rigs[0], FRAMES);
+    for (std::size_t i = 1; i < rigs.size(); ++i) {
+      ratios[i].push_back(seconds_for(*rigs[i], FRAMES) / floor);
+    }
+  }
+  std::printf("\nRatio to the floor (clear + present), target <= 2.00:\n");
+  for (std::size_t i = 1; i < rigs.size(); ++i) {
+    std::printf("  %-20s %.2f\n", scenes()[i].name, median(ratios[i]));
+  }
+  std::vector<double> thousand_to_hundred;
+  for (int round = 0; round < ROUNDS; ++round) {
+    thousand_to_hundred.push_back(ratios[3][round] / ratios[2][round]);
+  }
+  std::printf("1000 vs 100 entries, target <= 1.10: %.3f\n", median(thousand_to_hundred));
+}
 
 }  // namespace
 }  // namespace zanli
 
 int main(int argc, char** argv) {
+  for (const zanli::Scene& scene : zanli::scenes()) {
+    benchmark::RegisterBenchmark((std::string("BM_") + scene.name).c_str(), zanli::run_scene,
+                                 scene);
+  }
   benchmark::Initialize(&argc, argv);
-  zanli::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& t = reporter.times;
-  if (!t.contains("BM_Floor")) return 0;
-  const double floor = t.at("BM_Floor");
-  std::printf("\nRatio to the floor (clear + present), target <= 2.00:\n");
-  for (const char* name :
-       {"BM_EmptyChatDark", "BM_Transcript100", "BM_Transcript1000", "BM_Keyboard", "BM_QrPanel"}) {
-    if (t.contains(name)) std::printf("  %-20s %.2f\n", name, t.at(name) / floor);
-  }
-  if (t.contains("BM_Transcript100") && t.contains("BM_Transcript1000")) {
-    std::printf("1000 vs 100 entries, target <= 1.10: %.3f\n",
-                t.at("BM_Transcript1000") / t.at("BM_Transcript100"));
-  }
+  benchmark::RunSpecifiedBenchmarks();
+  zanli::print_interleaved_ratios();
   benchmark::Shutdown();
   return 0;
 }

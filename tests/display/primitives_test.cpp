@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -72,6 +73,56 @@ TEST(FillRoundedRect, RadiusIsClampedToHalfTheSmallerSide) {
   Framebuffer square = surface(5, 5);
   fill_rounded_rect(square, 1, 1, 3, 3, 0, INK);
   EXPECT_EQ(picture(square), ".....\n.###.\n.###.\n.###.\n.....\n");
+}
+
+// A background painted row by row with the rounded rectangles' cores, then their corners, gives
+// the pixels of a clear followed by each fill_rounded_rect: stacks of boxes of every size,
+// partly off the surface, radius above half a side. Rows above first_row are left alone.
+TEST(PaintRows, CoresAndCornersMatchClearThenFill) {
+  std::uint32_t seed = 7;
+  const auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+  };
+  constexpr int W = 97;
+  constexpr int H = 83;
+  constexpr Color BACKGROUND = 0xFF123456;
+  for (int round = 0; round < 300; ++round) {
+    struct Shape {
+      int x, y, w, h, r;
+      Color color;
+    };
+    std::vector<Shape> shapes;
+    for (int y = next(40) - 30; y < H + 10; y += next(5)) {  // apart vertically, like bubbles
+      shapes.push_back(
+          {next(W + 40) - 30, y, next(W) - 3, next(50) - 3, next(30), 0xFF000100u * next(9)});
+      y += std::max(shapes.back().h, 0);
+    }
+    const int first_row = next(3) == 0 ? next(20) : 0;
+    Framebuffer noise = surface(W, H);
+    for (std::size_t i = 0; i < noise.pixels.size(); ++i) {
+      noise.pixels[i] = static_cast<Color>(i * 2654435761u);
+    }
+
+    Framebuffer want = surface(W, H);
+    clear(want, BACKGROUND);
+    for (const Shape& s : shapes) fill_rounded_rect(want, s.x, s.y, s.w, s.h, s.r, s.color);
+
+    Framebuffer got = noise;
+    std::vector<PaintBox> cores;
+    for (const Shape& s : shapes) {
+      const RoundedRectCore core = rounded_rect_core(s.x, s.y, s.w, s.h, s.r);
+      cores.push_back({core.rows, s.color});
+      cores.push_back({core.columns, s.color});
+    }
+    paint_rows(got, first_row, BACKGROUND, cores);
+    const auto above = static_cast<std::ptrdiff_t>(first_row) * W;
+    ASSERT_TRUE(std::equal(got.pixels.begin(), got.pixels.begin() + above, noise.pixels.begin()));
+    for (const Shape& s : shapes) fill_rounded_rect_corners(got, s.x, s.y, s.w, s.h, s.r, s.color);
+    ASSERT_TRUE(
+        std::equal(got.pixels.begin() + above, got.pixels.end(), want.pixels.begin() + above))
+        << "round " << round;
+  }
 }
 
 TEST(Store, FillsKeepTheCallersWordIncludingAlpha) {

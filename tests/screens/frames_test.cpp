@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "conversation/chat_view.h"
+#include "conversation/transcript_layout.h"
 #include "framebuffer/frame_png.h"
 #include "graphics/primitives.h"
 #include "graphics/qr_panel.h"
@@ -147,6 +148,37 @@ TEST(Frames, ChatViewKeyPixels) {
   EXPECT_EQ(frame.at(card_x + 300, 270 + 58 + 3), 0xFF1E2638u);
   EXPECT_EQ(frame.at(card_x + 300, 270 + 1), 0xFF18191Bu);  // idle card fill under 1 px outline
   EXPECT_EQ(frame.at(dock.mic_x - 20, dock.center_y), 0xFF0369A1u);  // no dock highlight
+}
+
+// Every bubble of a long transcript has its role's fill inside the outline, and the background
+// shows in the gaps between bubbles.
+TEST(Frames, BubbleFillsAndGaps) {
+  for (const bool dark : {true, false}) {
+    const Theme& theme = dark ? DARK_THEME : LIGHT_THEME;
+    Frame frame(1280, 720);
+    AppState state;
+    prepare_gallery_state(state, 1280, 720, dark);
+    state.messages = {{"user", "Hi there"},
+                      {"assistant", "Hello! How can I help?"},
+                      {"user", "Tell me a story"},
+                      {"assistant", std::string(900, 'a')}};
+    frame.renderer.draw(state);
+    Graphics& graphics = *frame.graphics;
+    const TextMetrics metrics{
+        [&](std::string_view text, int width) { return graphics.wrap_text(text, width); },
+        [&](std::string_view text) { return graphics.measure_text(text, 20.0f); }};
+    TranscriptWrapCache cache;
+    const auto boxes = visible_bubbles(state.messages, false, {}, 1280, 720, 0, cache, metrics);
+    ASSERT_EQ(boxes.size(), 4u);
+    for (const BubbleBox& box : boxes) {
+      const Color fill = box.user ? theme.user_fill : theme.assistant_fill;
+      EXPECT_EQ(frame.at(box.x + 2, box.y + box.h / 2), fill);
+      EXPECT_EQ(frame.at(box.x + box.w - 3, box.y + box.h / 2), fill);
+      EXPECT_EQ(frame.at(box.x + box.w / 2, box.y + 2), fill);
+      EXPECT_EQ(frame.at(box.x + 1, box.y + 1), theme.background);  // outside the rounded corner
+      EXPECT_EQ(frame.at(box.x + box.w / 2, box.y + box.h + 8), theme.background);
+    }
+  }
 }
 
 // The chat view skips clearing what its bubbles and header cover: whatever the surface held

@@ -58,6 +58,11 @@ void draw_transcript_header(Graphics& graphics, const Theme& theme, const ChatVi
 
 // ---- Transcript ----
 
+Color bubble_fill(const Theme& theme, const BubbleBox& box) {
+  return box.user ? theme.user_fill : theme.assistant_fill;
+}
+
+// The bubble's core was stored with the background (see draw_transcript); this adds the rest.
 void draw_bubble(Graphics& graphics, const Theme& theme, const BubbleBox& box,
                  std::string_view name) {
   Framebuffer& fb = graphics.surface();
@@ -65,14 +70,13 @@ void draw_bubble(Graphics& graphics, const Theme& theme, const BubbleBox& box,
   int line_x = 52;
   int line_y = box.y + 30;
   Color text_color = theme.primary_text;
+  fill_rounded_rect_corners(fb, box.x, box.y, box.w, box.h, BUBBLE_RADIUS, bubble_fill(theme, box));
   if (box.user) {
-    fill_rounded_rect(fb, box.x, box.y, box.w, box.h, BUBBLE_RADIUS, theme.user_fill);
     draw_rounded_rect(fb, box.x, box.y, box.w, box.h, BUBBLE_RADIUS, 1, theme.user_outline);
     line_x = box.x + 20;
     line_y = box.y + 13;
     text_color = theme.user_text;
   } else {
-    fill_rounded_rect(fb, box.x, box.y, box.w, box.h, BUBBLE_RADIUS, theme.assistant_fill);
     draw_rounded_rect(fb, box.x, box.y, box.w, box.h, BUBBLE_RADIUS, 1, theme.separator);
     graphics.draw_text(name, 68, box.y + 11, theme.accent, 14.0f);
   }
@@ -84,33 +88,6 @@ void draw_bubble(Graphics& graphics, const Theme& theme, const BubbleBox& box,
   }
 }
 
-// Clears the surface except inside the boxes, which the caller stores over completely before
-// anything reads them: a bubble's fill need not land on a freshly cleared background.
-void clear_around(Framebuffer& fb, Color color, const std::vector<Box>& covered) {
-  const auto width = std::int64_t{fb.width};
-  struct Gap {
-    std::int64_t begin, end;
-  };
-  std::vector<Gap> spans;
-  for (std::int64_t y = 0; y < std::int64_t{fb.height}; ++y) {
-    spans.clear();
-    for (const Box& b : covered) {
-      if (y < b.y || y >= b.y + b.h || b.w <= 0) continue;
-      const std::int64_t begin = std::clamp<std::int64_t>(b.x, 0, width);
-      const std::int64_t end = std::clamp<std::int64_t>(b.x + b.w, 0, width);
-      if (begin < end) spans.push_back({begin, end});
-    }
-    std::sort(spans.begin(), spans.end(), [](Gap a, Gap b) { return a.begin < b.begin; });
-    Color* row = fb.pixels.data() + y * width;
-    std::int64_t x = 0;
-    for (const Gap& s : spans) {
-      if (s.begin > x) std::fill(row + x, row + s.begin, color);
-      x = std::max(x, s.end);
-    }
-    if (x < width) std::fill(row + x, row + width, color);
-  }
-}
-
 void draw_transcript(Graphics& graphics, const Theme& theme, const ChatView& view,
                      TranscriptWrapCache& cache) {
   Framebuffer& fb = graphics.surface();
@@ -118,15 +95,16 @@ void draw_transcript(Graphics& graphics, const Theme& theme, const ChatView& vie
   const std::vector<BubbleBox> boxes =
       visible_bubbles(*view.messages, view.thinking, thinking_lines, static_cast<int>(fb.width),
                       static_cast<int>(fb.height), view.scroll_offset, cache, metrics_of(graphics));
-  // The bubbles' fills and the header's bar store every pixel of these boxes, and nothing drawn
-  // before them reads what lies there.
-  std::vector<Box> covered = {{0, 0, fb.width, HEADER_HEIGHT}};
+  // The background and the bubbles' cores go down in one pass, each row written once from left
+  // to right (the boxes never overlap: a gap lies between them). The header's bar covers its
+  // rows whole, so they are left to it.
+  std::vector<PaintBox> cores;
   for (const BubbleBox& box : boxes) {
     const RoundedRectCore core = rounded_rect_core(box.x, box.y, box.w, box.h, BUBBLE_RADIUS);
-    covered.push_back(core.rows);
-    covered.push_back(core.columns);
+    cores.push_back({core.rows, bubble_fill(theme, box)});
+    cores.push_back({core.columns, bubble_fill(theme, box)});
   }
-  clear_around(fb, theme.background, covered);
+  paint_rows(fb, HEADER_HEIGHT, theme.background, cores);
   const std::string_view name = assistant_name(view.provider);
   for (const BubbleBox& box : boxes) draw_bubble(graphics, theme, box, name);
   draw_transcript_header(graphics, theme, view);

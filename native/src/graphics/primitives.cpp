@@ -82,7 +82,14 @@ void fill_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int
   fill_rect_wide(fb, Wide{x} + r, y, Wide{w} - 2 * r, h, color);
   fill_rect_wide(fb, x, Wide{y} + r, r, Wide{h} - 2 * r, color);
   fill_rect_wide(fb, Wide{x} + w - r, Wide{y} + r, r, Wide{h} - 2 * r, color);
-  // Corners: for each dy the covered dx form the run 0..reach, so each corner row is one run.
+  fill_rounded_rect_corners(fb, x, y, w, h, radius, color);
+}
+
+void fill_rounded_rect_corners(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
+                               std::int32_t h, std::int32_t radius, Color color) {
+  const Wide r = std::min<Wide>({radius, w / 2, h / 2});
+  if (r <= 0) return;
+  // For each dy the covered dx form the run 0..reach, so each corner row is one run.
   const Wide left = Wide{x} + r;
   const Wide right = Wide{x} + w - r - 1;
   const Wide top = Wide{y} + r;
@@ -101,6 +108,35 @@ RoundedRectCore rounded_rect_core(std::int32_t x, std::int32_t y, std::int32_t w
   // The same radius and bands as fill_rounded_rect above.
   const Wide r = std::max<Wide>(0, std::min<Wide>({radius, w / 2, h / 2}));
   return {{x, Wide{y} + r, w, Wide{h} - 2 * r}, {Wide{x} + r, y, Wide{w} - 2 * r, h}};
+}
+
+void paint_rows(Framebuffer& fb, std::int64_t first_row, Color background,
+                const std::vector<PaintBox>& boxes) {
+  struct Run {
+    Wide begin, end;
+    Color color;
+  };
+  std::vector<Run> runs;
+  const Span rows = clip(first_row, fb.height, fb.height);
+  for (Wide y = rows.begin; y < rows.end; ++y) {
+    runs.clear();
+    for (const PaintBox& paint : boxes) {
+      const Box& b = paint.box;
+      if (y < b.y || y >= b.y + b.h || b.w <= 0) continue;
+      const Span cols = clip(b.x, b.x + b.w, fb.width);
+      if (!cols.empty()) runs.push_back({cols.begin, cols.end, paint.color});
+    }
+    std::sort(runs.begin(), runs.end(),
+              [](const Run& a, const Run& b) { return a.begin < b.begin; });
+    Color* row = row_of(fb, y);
+    Wide x = 0;
+    for (const Run& run : runs) {
+      if (run.begin > x) std::fill(row + x, row + run.begin, background);
+      if (run.end > x) std::fill(row + std::max(x, run.begin), row + run.end, run.color);
+      x = std::max(x, run.end);
+    }
+    if (x < fb.width) std::fill(row + x, row + fb.width, background);
+  }
 }
 
 void draw_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,

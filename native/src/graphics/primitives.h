@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "framebuffer/framebuffer.h"
 
@@ -35,6 +36,20 @@ struct RoundedRectCore {
 };
 RoundedRectCore rounded_rect_core(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                                   std::int32_t radius);
+// What fill_rounded_rect stores outside its core: the rounded runs of the four corners. With the
+// core stored by the caller, this completes the same pixels.
+void fill_rounded_rect_corners(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
+                               std::int32_t h, std::int32_t radius, Color color);
+
+// Stores the background and the boxes' colours row by row from first_row down, so that each row
+// is written once from left to right, like a clear, instead of in scattered pieces. Boxes that
+// overlap must share a colour.
+struct PaintBox {
+  Box box;
+  Color color;
+};
+void paint_rows(Framebuffer& fb, std::int64_t first_row, Color background,
+                const std::vector<PaintBox>& boxes);
 // The radius is not limited to half the box: the microphone holder relies on the arcs overlapping.
 void draw_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
                        std::int32_t h, std::int32_t radius, std::int32_t thickness, Color color);
