@@ -1,21 +1,18 @@
 // Every screen and state of the gallery drawn as whole frames at both consoles' sizes (clear,
-// draw, copy into a mapped-memory stand-in), each as a ratio to the floor of one clear plus one
-// copy at the same size.
+// draw, copy into a mapped-memory stand-in). Google Benchmark prints each frame's time; the table
+// at the end gives each as a ratio to the floor of one clear plus one copy at the same size, from
+// interleaved rounds (see support/frame_rig.h).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "app/app_state.h"
-#include "framebuffer/framebuffer.h"
-#include "graphics/text.h"
-#include "screens/draw_frame.h"
-#include "screens/gallery_scenes.h"
+#include "support/frame_rig.h"
 
-namespace zanli {
+namespace zanli::bench {
 namespace {
 
 struct Size {
@@ -24,92 +21,58 @@ struct Size {
 };
 const Size SIZES[] = {{1024, 768}, {1280, 720}};
 
-// A frame surface whose "device" is ordinary memory of the same layout.
-struct Surface {
-  Framebuffer fb;
-  std::vector<std::uint8_t> device;
-  explicit Surface(Size size)
-      : fb(make_offscreen_framebuffer(static_cast<std::uint32_t>(size.width),
-                                      static_cast<std::uint32_t>(size.height))),
-        device(std::size_t(size.width) * std::size_t(size.height) * 4) {
-    fb.map = device.data();
-    fb.map_len = device.size();
-    fb.stride = static_cast<std::uint32_t>(size.width) * 4;
-  }
-};
-
 void floor_frames(benchmark::State& bench, Size size) {
-  Surface surface(size);
-  for (auto _ : bench) {
-    clear(surface.fb, 0xFF131314);
-    copy_frame(surface.fb);
-    benchmark::ClobberMemory();
-  }
+  FrameRig rig(size.width, size.height, {});
+  for (auto _ : bench) rig.frame();
 }
 
 void scene_frames(benchmark::State& bench, Size size, const GalleryScene& scene) {
-  Surface surface(size);
-  Result<Graphics> graphics = create_graphics(surface.fb);
-  if (!graphics) {
-    bench.SkipWithError(graphics.error().c_str());
-    return;
-  }
-  ScreenRenderer renderer(*graphics);
-  AppState state;
-  prepare_gallery_state(state, size.width, size.height, true);
-  scene.prepare(state);
-  for (auto _ : bench) {
-    renderer.draw(state);
-    copy_frame(surface.fb);
-    benchmark::ClobberMemory();
-  }
+  FrameRig rig(size.width, size.height, scene.prepare);
+  for (auto _ : bench) rig.frame();
 }
 
-// Keeps each run's CPU time per frame (steadier than wall time on a shared machine).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
+// ratios[size][scene]
+std::vector<std::vector<double>> measure_ratios(const std::vector<GalleryScene>& scenes) {
+  std::vector<std::vector<double>> table;
+  for (const Size& size : SIZES) {
+    FrameRig floor(size.width, size.height, {});
+    std::vector<std::unique_ptr<FrameRig>> owned;
+    std::vector<FrameRig*> rigs;
+    for (const GalleryScene& scene : scenes) {
+      owned.push_back(std::make_unique<FrameRig>(size.width, size.height, scene.prepare));
+      rigs.push_back(owned.back().get());
+    }
+    std::vector<double> medians;
+    for (const auto& ratios : interleaved_ratios(floor, rigs, 15, 10)) {
+      medians.push_back(median(ratios));
+    }
+    table.push_back(std::move(medians));
   }
-};
+  return table;
+}
 
 }  // namespace
-}  // namespace zanli
+}  // namespace zanli::bench
 
 int main(int argc, char** argv) {
-  using namespace zanli;
-  const std::vector<GalleryScene> scenes = gallery_scenes();
+  using namespace zanli::bench;
+  const std::vector<zanli::GalleryScene> scenes = zanli::gallery_scenes();
   for (const Size& size : SIZES) {
     benchmark::RegisterBenchmark(("floor/" + size.name()).c_str(), floor_frames, size);
-    for (const GalleryScene& scene : scenes) {
+    for (const zanli::GalleryScene& scene : scenes) {
       benchmark::RegisterBenchmark((scene.name + "/" + size.name()).c_str(), scene_frames, size,
                                    scene);
     }
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& t = reporter.times;
+  benchmark::RunSpecifiedBenchmarks();
+  const auto table = measure_ratios(scenes);
   std::printf("\nFrame cost as a multiple of clear + present at the same size:\n");
   std::printf("  %-34s %10s %10s\n", "screen", "1024x768", "1280x720");
-  std::printf("  %-34s %8.0fus %8.0fus\n", "(floor)", t.at("floor/1024x768") / 1e3,
-              t.at("floor/1280x720") / 1e3);
   double worst = 0;
-  for (const GalleryScene& scene : scenes) {
-    std::printf("  %-34s", scene.name.c_str());
-    for (const Size& size : SIZES) {
-      const auto found = t.find(scene.name + "/" + size.name());
-      if (found == t.end()) {
-        std::printf(" %10s", "-");
-        continue;
-      }
-      const double ratio = found->second / t.at("floor/" + size.name());
-      worst = std::max(worst, ratio);
-      std::printf(" %10.2f", ratio);
-    }
-    std::printf("\n");
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    std::printf("  %-34s %10.2f %10.2f\n", scenes[i].name.c_str(), table[0][i], table[1][i]);
+    worst = std::max({worst, table[0][i], table[1][i]});
   }
   std::printf("  worst: %.2f x floor\n", worst);
   benchmark::Shutdown();
