@@ -2,6 +2,7 @@
 // banner, port, settings, state; then the connection thread parses requests and this thread
 // answers them one at a time in arrival order.
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "daemon/daemon_state.h"
 #include "daemon/startup.h"
+#include "files/files.h"
 #include "http/http_server.h"
 #include "http/router.h"
 #include "net/local_ip.h"
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
 
   DaemonState state;
   state.settings_path = settings_path;
+  // Left by a save that was cut off; the app may be saving right now, but not for a minute.
+  remove_stale_temp_files(settings_path, std::chrono::minutes(1));
   state.settings = load_daemon_settings(settings_path);
   state.file_stamp = stamp_of(settings_path);
   state.started_at = std::chrono::steady_clock::now();

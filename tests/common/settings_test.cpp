@@ -119,6 +119,7 @@ class SettingsFile : public ::testing::Test {
   std::string path = env.app().file("settings.json");
   std::string write(const std::string& text) { return env.app().write("settings.json", text); }
   std::optional<std::string> content() { return read_file(path); }
+  std::string write_file_in_app(const std::string& name) { return env.app().write(name, "x"); }
 };
 
 TEST_F(SettingsFile, SaveReplacesAtomicallyWithOwnerOnlyPermission) {
@@ -147,6 +148,31 @@ TEST_F(SettingsFile, FailedSaveLeavesNoTraceAndReportsIt) {
   int entries = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(env.app().path())) ++entries;
   EXPECT_EQ(entries, 1);
+}
+
+TEST_F(SettingsFile, StaleTemporaryFilesOfCutOffSavesAreRemoved) {
+  namespace fs = std::filesystem;
+  const auto age = [](const std::string& file, std::chrono::seconds by) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() - by);
+  };
+  const std::string stale = write_file_in_app("settings.json.tmp-a1B2c3");
+  age(stale, std::chrono::minutes(5));
+  const std::string fresh = write_file_in_app("settings.json.tmp-d4E5f6");  // a save under way
+  const std::string other_file = write_file_in_app("other.json.tmp-a1B2c3");
+  const std::string longer = write_file_in_app("settings.json.tmp-a1B2c3d");
+  const std::string dir = env.app().file("settings.json.tmp-folder");
+  fs::create_directory(dir);
+  for (const std::string& file : {other_file, longer, dir}) age(file, std::chrono::minutes(5));
+  write("{}");
+  age(path, std::chrono::minutes(5));
+
+  remove_stale_temp_files(path, std::chrono::minutes(1));
+
+  EXPECT_FALSE(fs::exists(stale));
+  for (const std::string& kept : {fresh, other_file, longer, dir, path}) {
+    EXPECT_TRUE(fs::exists(kept)) << kept;
+  }
+  remove_stale_temp_files(env.app().file("missing/settings.json"), std::chrono::minutes(1));
 }
 
 TEST_F(SettingsFile, AppLoadWithoutUsableFileGivesDefaultsAndWritesNothing) {

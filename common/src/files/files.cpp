@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 namespace zanli {
 namespace {
+
+constexpr char TEMP_SUFFIX[] = ".tmp-";
 
 bool write_all(int fd, std::string_view content) {
   std::size_t written = 0;
@@ -61,7 +64,7 @@ bool write_file_atomically(const std::string& path, std::string_view content,
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
-  std::string temp = path + ".tmp-XXXXXX";
+  std::string temp = path + TEMP_SUFFIX + "XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   const bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, content) && ::fsync(fd) == 0;
@@ -76,6 +79,28 @@ bool write_file_atomically(const std::string& path, std::string_view content,
     ::close(dir);
   }
   return true;
+}
+
+void remove_stale_temp_files(const std::string& path, std::chrono::seconds min_age) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const std::string prefix = target.filename().string() + TEMP_SUFFIX;
+  // mkstemp's six characters follow the prefix; nothing else of ours has this form.
+  const auto is_temp_name = [&prefix](const std::string& name) {
+    return name.size() == prefix.size() + 6 && name.starts_with(prefix);
+  };
+  const auto now = fs::file_time_type::clock::now();
+  std::error_code error;
+  fs::directory_iterator entries(target.has_parent_path() ? target.parent_path() : ".", error);
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    const fs::directory_entry& entry = *entries;
+    std::error_code entry_error;
+    if (!is_temp_name(entry.path().filename().string()) || !entry.is_regular_file(entry_error)) {
+      continue;
+    }
+    const auto modified = entry.last_write_time(entry_error);
+    if (!entry_error && now - modified >= min_age) fs::remove(entry.path(), entry_error);
+  }
 }
 
 bool write_file(const std::string& path, std::string_view content) {

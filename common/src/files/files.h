@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,11 @@ bool file_exists(const std::string& path);
 // permission bits; a new one gets new_file_mode. Returns false (old file untouched) on failure.
 bool write_file_atomically(const std::string& path, std::string_view content,
                            unsigned new_file_mode = 0600);
+
+// Removes the temporary files write_file_atomically leaves beside path when its process is
+// killed mid-write (they may hold a whole copy of the file). Only files older than min_age go:
+// a younger one may be another process's save in progress.
+void remove_stale_temp_files(const std::string& path, std::chrono::seconds min_age);
 
 // Plain write (create or truncate), for markers and scratch files.
 bool write_file(const std::string& path, std::string_view content);

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -42,6 +43,8 @@ void start_input_thread(Sender<ButtonCode> sender) {
 
 void prepare_app_state(AppState& state, const AppOptions& options) {
   state.settings_path = choose_settings_path();
+  // Left by a save that was cut off, e.g. the console switched off; a save under way is younger.
+  remove_stale_temp_files(state.settings_path, std::chrono::minutes(1));
   load_app_settings(state);
   state.local_ip = discover_local_ip();
   state.audio.apply_speaker_volume();
