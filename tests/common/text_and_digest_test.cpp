@@ -2,6 +2,7 @@
 
 #include "digest/sha256.h"
 #include "support/temp_dir.h"
+#include "text/json_text.h"
 #include "text/utf8.h"
 
 namespace zanli {
@@ -17,6 +18,27 @@ TEST(Utf8, TrimLowerAndValidity) {
   EXPECT_FALSE(is_valid_utf8("\xF0\x9F\xA4"));  // cut short
   EXPECT_EQ(last_char_length("ab🤖"), 4u);
   EXPECT_EQ(last_char_length("aé"), 2u);
+}
+
+TEST(JsonNesting, CountsArraysAndObjectsOutsideStrings) {
+  struct Case {
+    std::string text;
+    int deepest;  // within this depth, one less is too deep
+  };
+  const Case cases[] = {
+      {"{}", 1},
+      {R"({"a":[{"b":[]}]})", 4},
+      {R"({"a":"[[[{{{"})", 1},
+      {R"({"a":"quote \" [[[ \\","b":[1]})", 2},
+      {R"(["\\",[["x"]]])", 3},
+      {std::string(1000, '[') + std::string(1000, ']'), 1000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(json_nesting_at_most(c.text, c.deepest)) << c.text.substr(0, 40);
+    EXPECT_FALSE(json_nesting_at_most(c.text, c.deepest - 1)) << c.text.substr(0, 40);
+  }
+  EXPECT_TRUE(json_nesting_at_most("", 0));
+  EXPECT_TRUE(json_nesting_at_most("\"{{{", 0));  // an unclosed string holds no nesting
 }
 
 TEST(Sha256, KnownDigestsAndComparison) {

@@ -178,5 +178,31 @@ TEST(DaemonAttack, HostileRequestsGetTheirStatusAndChangeNothing) {
   EXPECT_EQ(read_file(daemon.settings_path()), stored);
 }
 
+// A body of brackets just under the size limit would make a JSON parser build a million nested
+// values, tens of times the body's size: the daemon refuses such nesting before parsing.
+TEST(DaemonAttack, DeeplyNestedBodiesAreRefusedWithoutBuildingThem) {
+  TempDir root;
+  root.write("app/settings.json", SECRET);
+  ProofDaemon daemon(root);
+  const std::string stored = *read_file(daemon.settings_path());
+  const long peak_before = daemon.peak_resident_kb();
+  const std::string deep = std::string(1024 * 1024 - 16, '[');
+  for (const char* path : {"/api/settings", "/api/ask", "/api/models"}) {
+    const std::string raw = "POST " + std::string(path) +
+                            " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+                            std::to_string(deep.size()) + "\r\n\r\n" + deep;
+    const WireReply reply = send_raw(daemon.port(), raw);
+    if (std::string(path) != "/api/models") {
+      EXPECT_EQ(reply.status, 400) << path;
+    }
+    ASSERT_TRUE(daemon.program().running()) << path << daemon.program().error_output();
+  }
+  // Each body is held a few times over while it is read and routed; parsed, it would be tens
+  // of megabytes (over a hundred under the sanitizers).
+  EXPECT_LT(daemon.peak_resident_kb() - peak_before, 32 * 1024);
+  EXPECT_EQ(read_file(daemon.settings_path()), stored);
+  EXPECT_EQ(request(daemon.port(), "GET", "/api/status").status, 200);
+}
+
 }  // namespace
 }  // namespace zanli::test

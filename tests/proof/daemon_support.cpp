@@ -45,11 +45,21 @@ ProofDaemon::ProofDaemon(const TempDir& root, const std::string& extra_env_name,
   }
 }
 
-long ProofDaemon::resident_kb() const {
+long ProofDaemon::status_kb(const std::string& field) const {
   const auto status = read_file("/proc/" + std::to_string(program_->pid()) + "/status");
   if (!status) return 0;
-  const auto at = status->find("VmRSS:");
-  return at == std::string::npos ? 0 : std::strtol(status->c_str() + at + 6, nullptr, 10);
+  const auto at = status->find(field + ":");
+  return at == std::string::npos
+             ? 0
+             : std::strtol(status->c_str() + at + field.size() + 1, nullptr, 10);
+}
+
+long ProofDaemon::resident_kb() const {
+  return status_kb("VmRSS");
+}
+
+long ProofDaemon::peak_resident_kb() const {
+  return status_kb("VmHWM");
 }
 
 Socket::Socket(int port) {

@@ -20,8 +20,10 @@ class ProofDaemon {
   std::string settings_path() const { return root_.file("app/settings.json"); }
   // Resident set in kB.
   long resident_kb() const;
+  long peak_resident_kb() const;  // the most resident memory so far
 
  private:
+  long status_kb(const std::string& field) const;
   const TempDir& root_;
   int port_ = 0;
   std::unique_ptr<RunningProgram> program_;

@@ -12,4 +12,12 @@ std::string json_quote(std::string_view text);
 // or exponent ("0.7", "1.0"); "null" when not finite.
 std::string json_float(float value);
 
+// Whether arrays and objects in text nest at most max_depth deep (brackets inside strings do
+// not count). Checked before parsing what a client sends: a body of a million "[" would
+// otherwise make the parser build a million nested values, many times the body's size.
+bool json_nesting_at_most(std::string_view text, int max_depth);
+
+// Deeper than anything the daemon's requests or the settings file hold.
+inline constexpr int MAX_REQUEST_JSON_DEPTH = 16;
+
 }  // namespace zanli

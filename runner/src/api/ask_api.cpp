@@ -6,11 +6,14 @@
 
 #include "config/overrides.h"
 #include "files/files.h"
+#include "text/json_text.h"
 
 namespace zanli::runner {
 
 HttpResponse answer_ask(const std::string& body, std::chrono::milliseconds wait_for_app) {
-  const auto document = nlohmann::json::parse(body, nullptr, false);
+  const auto document = json_nesting_at_most(body, MAX_REQUEST_JSON_DEPTH)
+                            ? nlohmann::json::parse(body, nullptr, false)
+                            : nlohmann::json();
   std::string prompt;
   if (document.is_object()) {
     const auto member = document.find("prompt");

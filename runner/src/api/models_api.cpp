@@ -148,6 +148,7 @@ ModelsInputs models_inputs_from_query(std::string_view query) {
 }
 
 ModelsInputs models_inputs_from_body(std::string_view body) {
+  if (!json_nesting_at_most(body, MAX_REQUEST_JSON_DEPTH)) return {};
   const json document = json::parse(body, nullptr, false);
   if (!document.is_object()) return {};
   return {string_member(document, "provider"), string_member(document, "api_key"),

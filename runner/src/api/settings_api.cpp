@@ -4,6 +4,7 @@
 
 #include "config/overrides.h"
 #include "provider/provider.h"
+#include "text/json_text.h"
 #include "text/utf8.h"
 
 namespace zanli::runner {
@@ -82,7 +83,9 @@ HttpResponse answer_settings_get(DaemonContext& context) {
 }
 
 HttpResponse answer_settings_post(DaemonContext& context, const std::string& body) {
-  if (!is_valid_utf8(body)) return text_response(400, std::string(INVALID_SETTINGS_BODY));
+  if (!is_valid_utf8(body) || !json_nesting_at_most(body, MAX_REQUEST_JSON_DEPTH)) {
+    return text_response(400, std::string(INVALID_SETTINGS_BODY));
+  }
   auto posted = parse_settings(body, SettingsFlavor::Daemon);
   if (!posted) return text_response(400, std::string(INVALID_SETTINGS_BODY));
 
