@@ -1,7 +1,5 @@
 #include "proof/daemon_support.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <thread>
 
 #include "files/files.h"
+#include "support/loopback_socket.h"
 
 namespace zanli::test {
 
@@ -62,30 +61,14 @@ long ProofDaemon::peak_resident_kb() const {
   return status_kb("VmHWM");
 }
 
-Socket::Socket(int port) {
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-}
+Socket::Socket(int port) : fd_(connect_loopback(port)) {}
 
 Socket::~Socket() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 bool Socket::send(const std::string& bytes) const {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
+  return send_all(fd_, bytes);
 }
 
 bool Socket::closed_by_peer() const {
