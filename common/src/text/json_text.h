@@ -17,7 +17,7 @@ std::string json_float(float value);
 // otherwise make the parser build a million nested values, many times the body's size.
 bool json_nesting_at_most(std::string_view text, int max_depth);
 
-// Deeper than anything the daemon's requests or the settings file hold.
+// Deeper than anything a client of the daemon sends: a settings record is one flat object.
 inline constexpr int MAX_REQUEST_JSON_DEPTH = 16;
 
 }  // namespace zanli
