@@ -115,7 +115,7 @@ TEST(PaintRows, CoresAndCornersMatchClearThenFill) {
       cores.push_back({core.rows, s.color});
       cores.push_back({core.columns, s.color});
     }
-    paint_rows(got, first_row, BACKGROUND, cores);
+    paint_rows(got, first_row, H, BACKGROUND, cores);
     const auto above = static_cast<std::ptrdiff_t>(first_row) * W;
     ASSERT_TRUE(std::equal(got.pixels.begin(), got.pixels.begin() + above, noise.pixels.begin()));
     for (const Shape& s : shapes) fill_rounded_rect_corners(got, s.x, s.y, s.w, s.h, s.r, s.color);

@@ -2,12 +2,15 @@
 // code read back by an independent decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include "app/app_state.h"
 #include "conversation/chat_view.h"
 #include "conversation/transcript_layout.h"
 #include "framebuffer/frame_png.h"
+#include "graphics/font.h"
 #include "graphics/primitives.h"
 #include "graphics/qr_panel.h"
 #include "graphics/text.h"
@@ -179,6 +182,33 @@ TEST(Frames, BubbleFillsAndGaps) {
       EXPECT_EQ(frame.at(box.x + box.w / 2, box.y + box.h + 8), theme.background);
     }
   }
+}
+
+// The chat view lays each bubble's fill down before the bubbles above it are finished, which
+// is only right while no glyph of a bubble's text reaches below the bubble: check every glyph
+// of the font at the bubble text size.
+TEST(Frames, BubbleTextNeverLeavesItsBubble) {
+  const Result<Font> font = load_embedded_font();
+  ASSERT_TRUE(font);
+  std::set<int> glyphs;
+  int lowest = 0;
+  int highest = 0;
+  for (char32_t c = 0; c < 0x110000; ++c) {
+    const int glyph = font->glyph_index(c);
+    if (!glyphs.insert(glyph).second) continue;
+    const CachedGlyph g = font->rasterize(glyph, 20.0f);
+    if (g.height == 0) continue;
+    lowest = std::max(lowest, g.y_offset + static_cast<int>(g.height));
+    highest = std::min(highest, g.y_offset);
+  }
+  // Assistant lines start 30 rows below the bubble's top, user lines 13; below its last line's
+  // top an assistant bubble has 36 rows, a user bubble 41.
+  const TextMetrics metrics{[](std::string_view, int) { return std::vector<std::string>{"x"}; },
+                            [](std::string_view) { return 10; }};
+  EXPECT_EQ(wrap_message({"assistant", "x"}, metrics).height - 30, 36);
+  EXPECT_EQ(wrap_message({"user", "x"}, metrics).height - 13, 41);
+  EXPECT_LE(lowest, 36);
+  EXPECT_GE(highest, -13);
 }
 
 // The chat view skips clearing what its bubbles and header cover: whatever the surface held

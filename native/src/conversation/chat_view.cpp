@@ -95,8 +95,10 @@ void draw_transcript(Graphics& graphics, const Theme& theme, const ChatView& vie
   const std::vector<BubbleBox> boxes =
       visible_bubbles(*view.messages, view.thinking, thinking_lines, static_cast<int>(fb.width),
                       static_cast<int>(fb.height), view.scroll_offset, cache, metrics_of(graphics));
-  // The background and the bubbles' cores go down in one pass, each row written once from left
-  // to right (the boxes never overlap: a gap lies between them). The header's bar covers its
+  // The background and the bubbles' cores go down row by row, each row written once from left
+  // to right. Each bubble's corners, outline and text follow as soon as its rows are down, while
+  // they are still in the cache: everything of a bubble lies within its own rows (its text too,
+  // for every glyph of the font), and a gap lies between bubbles. The header's bar covers its
   // rows whole, so they are left to it.
   std::vector<PaintBox> cores;
   for (const BubbleBox& box : boxes) {
@@ -104,9 +106,17 @@ void draw_transcript(Graphics& graphics, const Theme& theme, const ChatView& vie
     cores.push_back({core.rows, bubble_fill(theme, box)});
     cores.push_back({core.columns, bubble_fill(theme, box)});
   }
-  paint_rows(fb, HEADER_HEIGHT, theme.background, cores);
   const std::string_view name = assistant_name(view.provider);
-  for (const BubbleBox& box : boxes) draw_bubble(graphics, theme, box, name);
+  std::int64_t painted = HEADER_HEIGHT;
+  for (const BubbleBox& box : boxes) {
+    const std::int64_t bottom = std::int64_t{box.y} + box.h;
+    if (bottom > painted) {
+      paint_rows(fb, painted, bottom, theme.background, cores);
+      painted = bottom;
+    }
+    draw_bubble(graphics, theme, box, name);
+  }
+  paint_rows(fb, painted, fb.height, theme.background, cores);
   draw_transcript_header(graphics, theme, view);
 }
 

@@ -110,14 +110,14 @@ RoundedRectCore rounded_rect_core(std::int32_t x, std::int32_t y, std::int32_t w
   return {{x, Wide{y} + r, w, Wide{h} - 2 * r}, {Wide{x} + r, y, Wide{w} - 2 * r, h}};
 }
 
-void paint_rows(Framebuffer& fb, std::int64_t first_row, Color background,
+void paint_rows(Framebuffer& fb, std::int64_t first_row, std::int64_t end_row, Color background,
                 const std::vector<PaintBox>& boxes) {
   struct Run {
     Wide begin, end;
     Color color;
   };
   std::vector<Run> runs;
-  const Span rows = clip(first_row, fb.height, fb.height);
+  const Span rows = clip(first_row, end_row, fb.height);
   for (Wide y = rows.begin; y < rows.end; ++y) {
     runs.clear();
     for (const PaintBox& paint : boxes) {

@@ -41,14 +41,14 @@ RoundedRectCore rounded_rect_core(std::int32_t x, std::int32_t y, std::int32_t w
 void fill_rounded_rect_corners(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
                                std::int32_t h, std::int32_t radius, Color color);
 
-// Stores the background and the boxes' colours row by row from first_row down, so that each row
+// Stores the background and the boxes' colours in rows [first_row, end_row), so that each row
 // is written once from left to right, like a clear, instead of in scattered pieces. Boxes that
 // overlap must share a colour.
 struct PaintBox {
   Box box;
   Color color;
 };
-void paint_rows(Framebuffer& fb, std::int64_t first_row, Color background,
+void paint_rows(Framebuffer& fb, std::int64_t first_row, std::int64_t end_row, Color background,
                 const std::vector<PaintBox>& boxes);
 // The radius is not limited to half the box: the microphone holder relies on the arcs overlapping.
 void draw_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
