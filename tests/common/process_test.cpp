@@ -125,9 +125,10 @@ std::string all_command_lines() {
 TEST(RunCurl, SecretsAndBodyTravelPrivatelyAndArriveUnchanged) {
   test::IsolatedEnvironment env;
   test::FakeHttpServer server;
-  server.on("/v1",
-            test::ScriptedResponse{
-                200, "{\"ok\":true}", "application/json", {}, std::chrono::milliseconds(1500)});
+  server.on(
+      "/v1",
+      test::ScriptedResponse{
+          200, "{\"ok\":true}", "application/json", {}, std::chrono::milliseconds(1500), false});
   const std::string key = "AIzaSySecretKey123";
   const std::string body = "{\"text\":\"quotes \\\" and\nnew lines, Tiếng Việt 🤖\"}";
   CurlCall call;
