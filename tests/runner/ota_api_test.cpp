@@ -227,7 +227,9 @@ TEST_F(OtaApi, ADownloadStopsAtTheManifestsSizePlusOneMebibyte) {
     EXPECT_EQ(read_text(program64_), OLD_PROGRAM);
     EXPECT_EQ(read_text(program_), OLD_PROGRAM);
     EXPECT_FALSE(fs::exists(marker_));
-    if (fs::exists(download_)) EXPECT_LE(fs::file_size(download_), limit) << announced;
+    if (fs::exists(download_)) {
+      EXPECT_LE(fs::file_size(download_), limit) << announced;
+    }
   }
   EXPECT_NE(daemon_->program().output().find("[OTA] Update download larger than"),
             std::string::npos);
