@@ -289,9 +289,11 @@
       return;
     }
     const done = busy($('ask-send'), 'Sending…');
+    show(result, '', 'Sending to the console…');
     let r = await api('POST', '/api/ask', { prompt: text });
     // The console takes one prompt every few seconds; this one waits its turn.
     for (let attempt = 0; r.status === 429 && attempt < 3; attempt++) {
+      show(result, '', 'The console takes one prompt every few seconds; sending in a moment…');
       await new Promise((resolve) => setTimeout(resolve, Math.min(r.retryAfter || 2, 10) * 1000));
       r = await api('POST', '/api/ask', { prompt: text });
     }
