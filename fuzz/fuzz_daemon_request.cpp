@@ -22,7 +22,8 @@ namespace {
 struct Scratch {
   std::string root;
   zanli::runner::DaemonState state;
-  zanli::runner::DaemonContext context{state, "", 4549, [] { return std::string("127.0.0.1"); }};
+  zanli::runner::DaemonContext context{state, "", 4549, [] { return std::string("127.0.0.1"); },
+                                       std::nullopt};
 
   Scratch() {
     char pattern[] = "/tmp/zanli-fuzz-daemon-XXXXXX";
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto& s = scratch();
   const auto handler = [&](const zanli::runner::HttpRequest& request) {
     const std::string_view path = zanli::runner::path_of(request.target);
-    if (path.starts_with("/api/models") || path.starts_with("/api/ota")) {
+    if (path.starts_with("/api/models") || path.starts_with("/api/ota") ||
+        path.starts_with("/api/key-check")) {
       return zanli::runner::json_response(200, "{}");
     }
     return zanli::runner::handle_request(request, s.context);

@@ -4,14 +4,20 @@
 (() => {
   const KEY_MEMBERS = ['api_key', 'gemini_key', 'openrouter_key', 'openai_key', 'groq_key'];
   const PROVIDER_NAMES = { gemini: 'Google Gemini', openai: 'OpenAI' };
+  // Who answers the key check, and where the user gets a key again.
+  const SERVICES = {
+    gemini: { name: 'Google', site: 'aistudio.google.com' },
+    openai: { name: 'OpenAI', site: 'platform.openai.com' },
+  };
+  const STATUS_POLL_MS = 5000;
   const MAX_PROMPT_BYTES = 8192;
   const $ = (id) => document.getElementById(id);
 
   const providerName = (p) => PROVIDER_NAMES[p] || p;
   const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
-  // The console answers one request at a time and some answers wait for the internet (model
-  // listing, update download), so time-outs are generous.
+  // Some answers wait for the internet (model listing, key check, update download), so
+  // time-outs are generous.
   async function api(method, path, body, timeoutMs = 30000) {
     const ctrl = new AbortController();
     const timer = setTimeout(() => ctrl.abort(), timeoutMs);
@@ -29,7 +35,8 @@
       } catch (_) {
         // plain-text answer
       }
-      return { status: res.status, ok: res.ok, data, text };
+      const retryAfter = Number(res.headers.get('Retry-After')) || 0;
+      return { status: res.status, ok: res.ok, data, text, retryAfter };
     } catch (_) {
       return { status: 0, ok: false, data: null, text: '' };
     } finally {
@@ -37,8 +44,19 @@
     }
   }
 
+  // The console does one such internet request at a time and answers 503 to another meanwhile:
+  // nothing was started, so asking again a little later is safe.
+  async function slowApi(method, path, body, timeoutMs) {
+    for (let attempt = 0; ; attempt++) {
+      const r = await api(method, path, body, timeoutMs);
+      if (r.status !== 503 || attempt >= 10) return r;
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+    }
+  }
+
   function errorText(r) {
     if (r.status === 0) return 'Could not reach the console. Is the phone on the same Wi-Fi as the console?';
+    if (r.status === 503) return 'The console is busy with another request. Try again in a moment.';
     if (isObject(r.data) && typeof r.data.error === 'string') return r.data.error;
     return `The console answered with status ${r.status}.`;
   }
@@ -106,7 +124,7 @@
 
   async function loadStatus() {
     const state = $('link-state');
-    const r = await api('GET', '/api/status');
+    const r = await api('GET', '/api/status', undefined, STATUS_POLL_MS - 1000);
     if (r.ok && isObject(r.data)) {
       const d = r.data;
       state.className = 'link-state ok';
@@ -118,6 +136,53 @@
       state.className = 'link-state bad';
       state.textContent = 'Console not reachable. Is the phone on the same Wi-Fi?';
     }
+    return r.ok;
+  }
+
+  // The console can go away (sleep, power, Wi-Fi) and come back: asked again every few seconds
+  // while the page is on screen, never while it is hidden.
+  let statusTimer = null;
+  function pollStatus() {
+    clearTimeout(statusTimer);
+    statusTimer = null;
+    if (document.visibilityState !== 'visible') return;
+    loadStatus().finally(() => {
+      if (document.visibilityState === 'visible') statusTimer = setTimeout(pollStatus, STATUS_POLL_MS);
+    });
+  }
+  document.addEventListener('visibilitychange', pollStatus);
+
+  // ---- Key check -----------------------------------------------------------------------------
+
+  // What the provider said about the stored key, in plain words: [kind, text].
+  function keyCheckText(r) {
+    if (!r.ok || !isObject(r.data)) return ['err', 'The key could not be checked: ' + errorText(r)];
+    const d = r.data;
+    const service = SERVICES[String(d.provider || currentProvider).toLowerCase()] || SERVICES.gemini;
+    if (d.ok === true) {
+      const n = Number(d.models) || 0;
+      return ['ok', `${service.name} accepted the key: ${n} ${n === 1 ? 'model' : 'models'} available`];
+    }
+    switch (d.reason) {
+      case 'invalid_key':
+        return ['err', `${service.name} refused this key. Copy it again from ${service.site}`];
+      case 'unreachable':
+        return ['err', `The console could not reach ${service.name}. Check its Wi-Fi`];
+      case 'no_key':
+        return ['err', `The console has no key for ${service.name} yet.`];
+      default:
+        return ['err', `${service.name} answered with an error (status ${Number(d.status) || 0}). Try again later.`];
+    }
+  }
+
+  let currentProvider = 'gemini'; // the stored provider, for the key check's wording
+
+  async function checkKey(el) {
+    const service = SERVICES[currentProvider.toLowerCase()] || SERVICES.gemini;
+    show(el, '', `Checking the key with ${service.name}…`);
+    const r = await slowApi('GET', '/api/key-check', undefined, 40000);
+    const [kind, text] = keyCheckText(r);
+    show(el, kind, text);
   }
 
   // ---- Pairing -------------------------------------------------------------------------------
@@ -154,6 +219,7 @@
     if (!key) return;
     const result = $('pair-result');
     const done = busy(pairSend, 'Sending…');
+    $('pair-check').hidden = true;
     try {
       const current = await api('GET', '/api/settings');
       if (!current.ok || !isObject(current.data)) {
@@ -173,6 +239,7 @@
       pairKey.value = '';
       settingsStale = true;
       $('pair-current').hidden = true;
+      currentProvider = String(r.data.provider || 'gemini');
       show(result, 'ok', 'Key stored on the console.',
         `Provider: ${providerName(r.data.provider)} · Model: ${r.data.model}`,
         sameKey ? 'The console already had this key and stays linked.' : 'The console shows the link within a few seconds.');
@@ -180,6 +247,8 @@
       done();
       updatePairHint();
     }
+    if (!result.classList.contains('ok')) return;
+    await checkKey($('pair-check'));
   }
 
   // Tells whether the console already has a key for its provider, so a new one is a choice.
@@ -188,6 +257,7 @@
     const note = $('pair-current');
     if (!r.ok || !isObject(r.data)) return;
     const s = r.data;
+    currentProvider = String(s.provider || 'gemini');
     const own = String((s.provider || '').toLowerCase() === 'openai' ? s.openai_key : s.gemini_key);
     const key = own || String(s.api_key || '');
     note.hidden = !key;
@@ -219,7 +289,14 @@
       return;
     }
     const done = busy($('ask-send'), 'Sending…');
-    const r = await api('POST', '/api/ask', { prompt: text });
+    show(result, '', 'Sending to the console…');
+    let r = await api('POST', '/api/ask', { prompt: text });
+    // The console takes one prompt every few seconds; this one waits its turn.
+    for (let attempt = 0; r.status === 429 && attempt < 3; attempt++) {
+      show(result, '', 'The console takes one prompt every few seconds; sending in a moment…');
+      await new Promise((resolve) => setTimeout(resolve, Math.min(r.retryAfter || 2, 10) * 1000));
+      r = await api('POST', '/api/ask', { prompt: text });
+    }
     done();
     if (r.ok) {
       askPrompt.value = '';
@@ -244,6 +321,9 @@
   let recommended = '';
   let modelsFor = null; // provider of modelList
   let modelRequest = 0;
+  // The console does not use the stored endpoint; the page sends back what it loaded, or the
+  // provider's own address when the provider is changed, so that the record stays consistent.
+  let endpoint = '';
 
   function ensureOption(select, value, label) {
     if (typeof value !== 'string') return;
@@ -262,6 +342,8 @@
 
   function fillForm(s) {
     loaded = s;
+    currentProvider = String(s.provider || 'gemini');
+    $('set-unpair').hidden = !(typeof s.api_key === 'string' && s.api_key !== '');
     ensureOption(field('provider'), s.provider);
     field('provider').value = s.provider;
     for (const k of KEY_MEMBERS) showKey(field(k), typeof s[k] === 'string' ? s[k] : '');
@@ -272,7 +354,7 @@
     field('voice_lang').value = s.voice_lang;
     field('system_prompt').value = typeof s.system_prompt === 'string' ? s.system_prompt : '';
     field('temperature').value = typeof s.temperature === 'number' ? String(s.temperature) : '0.7';
-    field('endpoint').value = typeof s.endpoint === 'string' ? s.endpoint : '';
+    endpoint = typeof s.endpoint === 'string' ? s.endpoint : '';
     setModelOptions(s.model);
   }
 
@@ -304,7 +386,7 @@
     const body = { provider };
     const key = typedKey(provider.toLowerCase() === 'openai' ? 'openai_key' : 'gemini_key');
     if (key) body.api_key = key;
-    const r = await api('POST', '/api/models', body, 40000);
+    const r = await slowApi('POST', '/api/models', body, 40000);
     if (seq !== modelRequest) return;
     if (!r.ok || !isObject(r.data)) {
       hint.textContent = 'Could not load the model list: ' + errorText(r);
@@ -315,10 +397,10 @@
     modelList = Array.isArray(d.models) ? d.models.filter((m) => typeof m === 'string') : [];
     recommended = typeof d.recommended === 'string' ? d.recommended : '';
     setModelOptions(providerChanged ? recommended : field('model').value);
-    if (providerChanged && typeof d.endpoint === 'string') field('endpoint').value = d.endpoint;
+    if (providerChanged && typeof d.endpoint === 'string') endpoint = d.endpoint;
     hint.textContent = modelList.length
       ? `${modelList.length} models available. Recommended: ${recommended}.`
-      : `No model list from ${providerName(provider)} (check the key and the console's internet). Recommended: ${recommended}.`;
+      : `No model list from ${providerName(provider)} (Check key tells why). Recommended: ${recommended}.`;
   }
 
   async function loadSettingsView() {
@@ -352,7 +434,7 @@
     Object.assign(next, {
       provider: field('provider').value,
       model: field('model').value,
-      endpoint: field('endpoint').value.trim(),
+      endpoint,
       system_prompt: field('system_prompt').value,
       temperature,
       theme: field('theme').value,
@@ -372,15 +454,42 @@
       return;
     }
     // The running app takes the saved file over on its next frame.
-    const notes = [];
-    if (r.data.provider !== next.provider) {
-      notes.push(`The paired key sets the provider: ${providerName(r.data.provider)}. Clear the paired key to choose another one.`);
-    } else if (r.data.model !== next.model) {
-      notes.push(`The console uses the model ${r.data.model} with ${providerName(r.data.provider)}.`);
+    fillForm(r.data);
+    show(result, 'ok', 'Saved on the console.', ...changeNotes(next, r.data));
+    if (r.data.provider !== modelsFor) loadModels(false);
+  }
+
+  // Why the console stored another provider or model than the one chosen.
+  function changeNotes(sent, stored) {
+    const paired = typeof stored.api_key === 'string' && stored.api_key.trim() !== '';
+    if (stored.provider !== sent.provider) {
+      return [`The paired key sets the provider: ${providerName(stored.provider)}, with the model ${stored.model}. Unpair to choose another one.`];
+    }
+    if (stored.model === sent.model) return [];
+    if (paired) {
+      return [`The console uses the model ${stored.model}: the paired key sets ${providerName(stored.provider)}'s default model. Unpair to choose another one.`];
+    }
+    const reason = stored.provider === 'gemini'
+      ? `${sent.model || 'That model'} is not one of the Gemini models the console supports`
+      : `${sent.model || 'An empty model'} cannot be used with ${providerName(stored.provider)}`;
+    return [`The console uses the model ${stored.model} instead: ${reason}.`];
+  }
+
+  // Removes the paired key; the provider's own keys and every other setting stay as stored.
+  async function unpair() {
+    const result = $('set-result');
+    if (!loaded) return;
+    const next = settingsForPost(loaded);
+    next.api_key = '';
+    const done = busy($('set-unpair'), 'Unpairing…');
+    const r = await api('POST', '/api/settings', next);
+    done();
+    if (!r.ok || !isObject(r.data)) {
+      show(result, 'err', 'The key was not unpaired: ' + errorText(r));
+      return;
     }
     fillForm(r.data);
-    show(result, 'ok', 'Saved on the console.', ...notes);
-    if (r.data.provider !== modelsFor) loadModels(false);
+    show(result, 'ok', `Unpaired. The console keeps using ${providerName(r.data.provider)} with the model ${r.data.model} and its own keys; you can now choose the provider and model.`);
   }
 
   for (const k of KEY_MEMBERS) {
@@ -392,6 +501,12 @@
     });
   }
   field('provider').addEventListener('change', () => loadModels(true));
+  $('set-check-key').addEventListener('click', async () => {
+    const done = busy($('set-check-key'), 'Checking…');
+    await checkKey($('set-key-check'));
+    done();
+  });
+  $('set-unpair').addEventListener('click', unpair);
   setForm.addEventListener('submit', save);
 
   // ---- Updates -------------------------------------------------------------------------------
@@ -405,7 +520,7 @@
     offered = null;
     const done = busy($('ota-check'), 'Checking…');
     show(result, '', 'Asking the update server…');
-    const r = await api('GET', '/api/ota/check', undefined, 40000);
+    const r = await slowApi('GET', '/api/ota/check', undefined, 40000);
     done();
     if (!r.ok || !isObject(r.data) || typeof r.data.error === 'string') {
       show(result, 'err', 'Update check failed: ' + errorText(r));
@@ -428,7 +543,7 @@
   function offerInstall() {
     if (!offered) return;
     $('ota-confirm-text').textContent =
-      `Install version ${offered.latest_version} on the console now? The download can take a minute or two; the app restarts with the new version.`;
+      'Installs the update now. The console starts the new version the next time the app is opened (leave it with MENU).';
     $('ota-offer').hidden = true;
     $('ota-confirm').hidden = false;
     $('ota-install').focus();
@@ -439,10 +554,13 @@
     $('ota-confirm').hidden = true;
     const done = busy($('ota-check'), 'Installing…');
     show(result, '', 'Installing the update. Keep this page open…');
-    const r = await api('POST', '/api/ota/apply', undefined, 150000);
+    const version = offered ? offered.latest_version : '';
+    const r = await slowApi('POST', '/api/ota/apply', undefined, 150000);
     done();
     if (r.ok && isObject(r.data) && r.data.success === true) {
-      show(result, 'ok', String(r.data.message || 'Update installed.'));
+      // The running app is not restarted: the launcher starts the new build once the app is left.
+      show(result, 'ok', `Version ${version} is installed.`,
+        'The app on the console keeps running the old version until you leave it with MENU. The next time it is opened, it starts the new one.');
     } else {
       show(result, 'err', 'The update was not installed: ' + errorText(r));
     }
@@ -485,4 +603,5 @@
   updatePairHint();
   showView(viewOf(location.href));
   loadStatus().then(showCurrentLink);
+  statusTimer = setTimeout(pollStatus, STATUS_POLL_MS);
 })();

@@ -60,10 +60,16 @@ test('status shows version, uptime and address; an update is checked, confirmed 
     assert.ok(!server.requests.some((r) => r.path === '/downloads/zanli-ai-native64'));
 
     await page.click('#ota-offer');
-    assert.match(await page.textContent('#ota-confirm-text'), /Install version 1\.3\.0/);
+    assert.equal(await page.textContent('#ota-offer'), 'Install version 1.3.0…');
+    assert.equal(await page.textContent('#ota-confirm-text'),
+      'Installs the update now. The console starts the new version the next time the app is opened (leave it with MENU).');
     await page.click('#ota-install');
     await page.waitForSelector('#ota-result.ok', { timeout: 120000 });
-    assert.equal(await page.textContent('#ota-result'), 'OTA update applied successfully! Restarting app...');
+    // Only what happens: the files are in place; the running app keeps its build until left.
+    const done = await page.textContent('#ota-result');
+    assert.match(done, /^Version 1\.3\.0 is installed\./);
+    assert.match(done, /keeps running the old version until you leave it with MENU/);
+    assert.doesNotMatch(done, /Restarting/);
     for (const name of ['zanli-ai-native64', 'zanli-ai-native']) {
       assert.deepEqual(fs.readFileSync(path.join(daemon.appDir, 'bin', name)), PROGRAM, name);
     }

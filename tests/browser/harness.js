@@ -112,8 +112,9 @@ function startProcess(bin, args, options) {
 }
 
 // Starts the real daemon serving a copy of www/ from <root>/app/www, so its settings file is
-// <root>/app/settings.json (the app folder's, as on the console).
-async function startDaemon({ settings, services = {}, root = tempDir('zanli-phone-') } = {}) {
+// <root>/app/settings.json (the app folder's, as on the console). Given a root and port of a
+// daemon stopped with stopProcess(), it starts that daemon again.
+async function startDaemon({ settings, services = {}, root = tempDir('zanli-phone-'), port } = {}) {
   const appDir = path.join(root, 'app');
   const wwwDir = path.join(appDir, 'www');
   for (const d of ['tmp', 'sys', 'app/bin']) fs.mkdirSync(path.join(root, d), { recursive: true });
@@ -122,7 +123,7 @@ async function startDaemon({ settings, services = {}, root = tempDir('zanli-phon
   if (settings !== undefined) {
     fs.writeFileSync(settingsPath, typeof settings === 'string' ? settings : JSON.stringify(settings, null, 2));
   }
-  const port = await freePort();
+  port = port || (await freePort());
   const env = isolatedEnv(root, services);
   const proc = startProcess(RUNNER_BIN, ['--port', String(port), '--www-dir', wwwDir], { env, cwd: root });
   const base = `http://127.0.0.1:${port}`;
@@ -147,6 +148,8 @@ async function startDaemon({ settings, services = {}, root = tempDir('zanli-phon
     tmpDir: path.join(root, 'tmp'),
     output: proc.output,
     readSettings: () => JSON.parse(fs.readFileSync(settingsPath, 'utf8')),
+    // Ends the process and keeps its folders, for a restart on the same root and port.
+    stopProcess: () => proc.stop(),
     async stop() {
       await proc.stop();
       fs.rmSync(root, { recursive: true, force: true });

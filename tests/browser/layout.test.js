@@ -64,7 +64,6 @@ for (const colorScheme of ['light', 'dark']) {
 
       await page.click('#tab-settings');
       await page.waitForSelector('#set-models-hint:has-text("Recommended")');
-      await page.click('summary');
       assert.deepEqual(await page.evaluate(auditView), []);
 
       const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);

@@ -29,8 +29,14 @@ async function main() {
         if (view === 'pairing') {
           await page.goto(`${daemon.base}/login`);
           await page.waitForSelector('.link-state.ok');
+          // Just paired: what the console stored and what Google said about the key.
           await page.fill('#pair-key', 'AIzaSyD-pasted-from-AI-Studio_0123456789');
-          await page.evaluate(() => document.activeElement.blur());
+          await page.click('#pair-send');
+          await page.waitForSelector('#pair-check.ok');
+          await page.evaluate(() => {
+            document.activeElement.blur();
+            document.getElementById('pair-check').scrollIntoView({ block: 'end' });
+          });
         } else {
           await page.goto(`${daemon.base}/?admin=true`);
           await page.waitForSelector('#set-models-hint:has-text("Recommended")');

@@ -39,6 +39,25 @@ TEST(RunTool, ReportsExitCodesSignalsAndOutput) {
   EXPECT_EQ(killed->code_text(), "None");
 }
 
+// A program that never stops writing is stopped at the limit instead of filling the memory;
+// output within the limit is untouched.
+TEST(RunTool, StopsAProgramWhoseOutputPassesTheLimit) {
+  RunOptions capped;
+  capped.max_stdout_bytes = 1024 * 1024;
+  auto endless = run_tool("yes", {}, capped);
+  ASSERT_TRUE(endless);
+  EXPECT_TRUE(endless->stdout_over_limit);
+  EXPECT_FALSE(endless->success());
+  EXPECT_EQ(endless->signal, SIGKILL);
+  EXPECT_LT(endless->stdout_bytes.size(), 2u * 1024 * 1024);
+
+  auto within = run_tool("head", {"-c", "1048576", "/dev/zero"}, capped);
+  ASSERT_TRUE(within);
+  EXPECT_FALSE(within->stdout_over_limit);
+  EXPECT_TRUE(within->success());
+  EXPECT_EQ(within->stdout_bytes.size(), 1024u * 1024);
+}
+
 TEST(RunTool, ArgumentsArePassedAsGivenWithoutAShell) {
   const std::string tricky = "a b \"c\" $HOME; `x` 'ü'\nline";
   auto r = run_tool("printf", {"%s", tricky});
@@ -125,9 +144,10 @@ std::string all_command_lines() {
 TEST(RunCurl, SecretsAndBodyTravelPrivatelyAndArriveUnchanged) {
   test::IsolatedEnvironment env;
   test::FakeHttpServer server;
-  server.on("/v1",
-            test::ScriptedResponse{
-                200, "{\"ok\":true}", "application/json", {}, std::chrono::milliseconds(1500)});
+  server.on(
+      "/v1",
+      test::ScriptedResponse{
+          200, "{\"ok\":true}", "application/json", {}, std::chrono::milliseconds(1500), false});
   const std::string key = "AIzaSySecretKey123";
   const std::string body = "{\"text\":\"quotes \\\" and\nnew lines, Tiếng Việt 🤖\"}";
   CurlCall call;

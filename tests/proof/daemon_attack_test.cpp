@@ -80,7 +80,7 @@ TEST(DaemonAttack, AnswersNormalRequestsAmongHundredsOfIdleAndSlowConnections) {
   std::vector<std::unique_ptr<Socket>> idle, slow;
   for (int i = 0; i < 200; ++i) idle.push_back(std::make_unique<Socket>(daemon.port()));
   for (int i = 0; i < 100; ++i) slow.push_back(std::make_unique<Socket>(daemon.port()));
-  const std::string trickle = "POST /api/settings HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+  const std::string trickle = "POST /api/settings HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
   std::size_t sent = 0;
   auto drip = [&] {
     for (auto& s : slow) s->send(std::string(1, trickle[sent % trickle.size()]));
@@ -120,10 +120,11 @@ TEST(DaemonAttack, HostileRequestsGetTheirStatusAndChangeNothing) {
     std::string body;  // expected body, when it matters
   };
   const auto get = [](const std::string& target) {
-    return "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   };
   const auto post = [](const std::string& body) {
-    return "POST /api/settings HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+    return "POST /api/settings HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: "
+           "close\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\n\r\n" + body;
   };
   const std::vector<Case> cases = {
@@ -148,10 +149,13 @@ TEST(DaemonAttack, HostileRequestsGetTheirStatusAndChangeNothing) {
       {"GET / HTTP/9.9\r\n\r\n", 400, ""},
       {"GET /\r\n\r\n", 400, ""},
       {"GET / HTTP/1.1\r\nNo colon here\r\n\r\n", 400, ""},
-      {"GET / HTTP/1.1\r\nHost: x\r\n" + std::string(16 * 1024, 'a') + ": b\r\n\r\n", 431, ""},
-      {"GET / HTTP/1.1\r\nHost: x\r\nX: " + std::string(16 * 1024, 'v') + "\r\n\r\n", 431, ""},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(16 * 1024, 'a') + ": b\r\n\r\n", 431,
+       ""},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX: " + std::string(16 * 1024, 'v') + "\r\n\r\n", 431,
+       ""},
       // Oversized, invalid and hostile bodies.
-      {"POST /api/settings HTTP/1.1\r\nHost: x\r\nContent-Length: 2000000\r\n\r\n{", 413, ""},
+      {"POST /api/settings HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2000000\r\n\r\n{", 413,
+       ""},
       {post("\xff\xfe{\"provider\":\"gemini\"}"), 400, INVALID_SETTINGS},
       {post("{\"provider\":\"gem\xc3\x28ini\"}"), 400, INVALID_SETTINGS},
       {post("{\"provider\":"), 400, INVALID_SETTINGS},
@@ -188,9 +192,10 @@ TEST(DaemonAttack, DeeplyNestedBodiesAreRefusedWithoutBuildingThem) {
   const long peak_before = daemon.peak_resident_kb();
   const std::string deep = std::string(1024 * 1024 - 16, '[');
   for (const char* path : {"/api/settings", "/api/ask", "/api/models"}) {
-    const std::string raw = "POST " + std::string(path) +
-                            " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
-                            std::to_string(deep.size()) + "\r\n\r\n" + deep;
+    const std::string raw =
+        "POST " + std::string(path) +
+        " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " +
+        std::to_string(deep.size()) + "\r\n\r\n" + deep;
     const WireReply reply = send_raw(daemon.port(), raw);
     if (std::string(path) != "/api/models") {
       EXPECT_EQ(reply.status, 400) << path;

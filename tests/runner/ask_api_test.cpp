@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "runner/runner_harness.h"
@@ -68,6 +70,52 @@ TEST(AskApi, WaitsForTheAppToTakeTheLastCommandThenReportsBusy) {
   app.join();
   EXPECT_EQ(taken.status, 200);
   EXPECT_EQ(read_text(command), "ask:second");
+}
+
+// A page that fires prompts as fast as it can: an app taking every command at once still gets
+// only one, and the refused ones are told when to come back.
+TEST(AskApi, TakesOnePromptPerTwoSeconds) {
+  Daemon daemon;
+  const std::string command = daemon.tmp_dir() + "/zanli_ai_cmd";
+  std::atomic<bool> done{false};
+  std::atomic<int> taken{0};
+  std::thread app([&] {
+    while (!done) {
+      if (fs::exists(command)) {
+        fs::remove(command);
+        ++taken;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  std::vector<std::future<Reply>> replies;
+  for (int i = 0; i < 20; ++i) {
+    replies.push_back(std::async(std::launch::async, [&daemon, i] {
+      return daemon.post("/api/ask", json{{"prompt", "prompt " + std::to_string(i)}}.dump());
+    }));
+  }
+  int accepted = 0;
+  for (auto& pending : replies) {
+    const Reply reply = pending.get();
+    if (reply.status == 200) {
+      ++accepted;
+      continue;
+    }
+    EXPECT_EQ(reply.status, 429);
+    EXPECT_EQ(reply.body, R"({"error":"Too many prompts; wait a moment"})");
+    EXPECT_EQ(reply.header("Retry-After"), "2");
+    EXPECT_EQ(reply.header("Content-Type"), "application/json");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(accepted, 1);
+  EXPECT_EQ(taken, 1);
+
+  // After the pause the next prompt goes through.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  EXPECT_EQ(daemon.post("/api/ask", R"({"prompt":"later"})").status, 200);
+  done = true;
+  app.join();
+  EXPECT_NE(daemon.program().output().find("[Runner] Refused /api/ask"), std::string::npos);
 }
 
 }  // namespace

@@ -32,10 +32,10 @@ TEST(RawRequests, GoThroughTheSameParserAndLimits) {
   };
   const std::string big_header = "X-Fill: " + std::string(9000, 'a') + "\r\n";
   const std::vector<Case> cases{
-      {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", 200},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200},
       {"POST /p HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 200},
       {"POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 200},
-      {"GET / HTTP/1.1\r\nHost: x\r\n", 0},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n", 0},
       {"POST /p HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc", 0},
       {"GET / HTTP/1.1\r\n" + big_header + "\r\n", 431},
       {"POST /p HTTP/1.1\r\nContent-Length: 1048577\r\n\r\n", 413},
@@ -72,7 +72,7 @@ TEST(RunnerLimits, RefusesOversizedRequestsWithoutReadingThemWhole) {
     Connection connection(daemon.port());
     // Only the headers and a little of the announced 4 MiB are ever sent.
     ASSERT_TRUE(
-        connection.send_all("POST /api/settings HTTP/1.1\r\nHost: x\r\n"
+        connection.send_all("POST /api/settings HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                             "Content-Length: 4194304\r\n\r\n" +
                             std::string(1000, 'a')));
     const Reply reply =
@@ -83,7 +83,8 @@ TEST(RunnerLimits, RefusesOversizedRequestsWithoutReadingThemWhole) {
   {
     // A chunked body that grows past the limit.
     Connection connection(daemon.port());
-    std::string raw = "POST /api/ask HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    std::string raw =
+        "POST /api/ask HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n";
     for (int i = 0; i < 20; ++i) raw += "10000\r\n" + std::string(0x10000, 'a') + "\r\n";
     connection.send_all(raw);
     EXPECT_EQ(
@@ -100,11 +101,12 @@ TEST(RunnerLimits, RefusesOversizedRequestsWithoutReadingThemWhole) {
   }
   {
     // Curl waits for the go-ahead before a larger body; it gets it when the body fits.
-    const std::string body = R"({"system_prompt":")" + std::string(100'000, 'x') + R"("})";
+    const std::string body = R"({"system_prompt":")" + std::string(16 * 1024, 'x') + R"("})";
     Connection connection(daemon.port());
-    ASSERT_TRUE(connection.send_all(
-        "POST /api/settings HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: " +
-        std::to_string(body.size()) + "\r\n\r\n"));
+    ASSERT_TRUE(
+        connection.send_all("POST /api/settings HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: "
+                            "100-continue\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n"));
     const std::string interim = connection.receive_until(
         [](const std::string& raw) { return raw.find("\r\n\r\n") != std::string::npos; },
         std::chrono::seconds(60));
@@ -177,7 +179,8 @@ TEST(RunnerLimits, AnswersEveryRequestWhenMoreClientsThanTheCapAskAtOnce) {
   std::vector<std::unique_ptr<Connection>> clients;
   for (int i = 0; i < 150; ++i) {
     clients.push_back(std::make_unique<Connection>(daemon.port()));
-    clients.back()->send_all("GET /api/status HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    clients.back()->send_all(
+        "GET /api/status HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   }
   int answered = 0;
   for (auto& client : clients) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/listing_address.h"
 #include "api/models_api.h"
 #include "runner/runner_harness.h"
 #include "support/fake_http_server.h"
@@ -90,28 +91,71 @@ TEST_F(ModelsApi, OpenAiWithoutAnOpenAiKeySendsNoAuthorization) {
 
 TEST_F(ModelsApi, TrailingSlashesAndEncodingsGiveTheSameAddress) {
   service_.on("/", scripted(200, R"({"models":[{"name":"models/gemini-3.5-flash-lite"}]})"), true);
-  const std::string base = service_.base_url() + "/custom";
+  // The built-in OpenAI address, which the test points at the fake service.
+  const std::string base = service_.base_url() + "/v1";
   for (const std::string& endpoint :
        {base, base + "/", base + "%2F%2F", "%20" + base + "/%20",
-        "http%3A%2F%2F127.0.0.1%3A" + std::to_string(service_.port()) + "/custom%2f"}) {
+        "http%3A%2F%2F127.0.0.1%3A" + std::to_string(service_.port()) + "/v1%2f"}) {
     const json answer =
         json::parse(daemon_->get("/api/models?api_key=typed&endpoint=" + endpoint).body);
     EXPECT_EQ(answer["endpoint"], base) << endpoint;
     EXPECT_EQ(answer["recommended"], "gemini-3.5-flash-lite");
-    EXPECT_EQ(last_listing().target, "/custom/models") << endpoint;
+    EXPECT_EQ(last_listing().target, "/v1/models") << endpoint;
     EXPECT_EQ(last_listing().header("authorization"), "Bearer typed");
   }
 }
 
-TEST_F(ModelsApi, AStoredKeyNeverGoesToAnEndpointNamedByTheRequest) {
-  FakeHttpServer stranger;
-  stranger.on("/", scripted(200, R"({"data":[]})"), true);
-  daemon_->get("/api/models?endpoint=" + stranger.base_url());
-  daemon_->post("/api/models", json{{"endpoint", stranger.base_url() + "/v1"}}.dump());
-  ASSERT_EQ(stranger.request_count(), 2u);
-  for (const auto& request : stranger.requests()) {
-    EXPECT_FALSE(request.headers.count("authorization"));
+TEST(ListingAddress, OnlyOutsideHttpAddressesMayBeNamed) {
+  const std::vector<std::pair<std::string, bool>> cases{
+      {"https://api.example.com/v1", true},
+      {"HTTP://Example.com:8080", true},
+      {"http://192.168.1.5:8080/v1", true},
+      {"http://user@example.com/v1", true},
+      {"http://10.0.0.8", true},
+      {"http://127.0.0.1:8080/v1", false},
+      {"http://127.1/v1", false},
+      {"http://2130706433/", false},
+      {"http://0x7f.0.0.1/", false},
+      {"http://user:pw@127.0.0.1/", false},
+      {"http://localhost/v1", false},
+      {"http://LOCALHOST./v1", false},
+      {"http://api.localhost/v1", false},
+      {"http://0.0.0.0:4549", false},
+      {"http://169.254.169.254/latest", false},
+      {"http://224.0.0.1/", false},
+      {"http://[::1]:8080/v1", false},
+      {"http://[::]/", false},
+      {"http://[fe80::1%25eth0]/", false},
+      {"http://[ff02::1]/", false},
+      {"http://[::ffff:127.0.0.1]/", false},
+      {"file:///etc/passwd", false},
+      {"ftp://example.com/", false},
+      {"gopher://example.com/", false},
+      {"example.com/v1", false},
+      {"http://", false},
+      {"", false},
+  };
+  for (const auto& [url, allowed] : cases) {
+    EXPECT_EQ(runner::is_listing_address_allowed(url), allowed) << url;
   }
+}
+
+TEST_F(ModelsApi, AnEndpointOnTheConsoleItselfIsNeverAsked) {
+  FakeHttpServer stranger;
+  stranger.on("/", scripted(200, R"({"data":[{"id":"x"}]})"), true);
+  const std::string port = std::to_string(stranger.port());
+  for (const std::string& endpoint : {stranger.base_url(), "http://localhost:" + port,
+                                      "http://127.1:" + port, "http://0.0.0.0:" + port + "/v1"}) {
+    const json asked = json::parse(daemon_->get("/api/models?api_key=k&endpoint=" + endpoint).body);
+    EXPECT_EQ(asked["count"], 0) << endpoint;
+    EXPECT_EQ(asked["models"], json::array()) << endpoint;
+    const json posted =
+        json::parse(daemon_->post("/api/models", json{{"endpoint", endpoint + "/"}}.dump()).body);
+    EXPECT_EQ(posted["count"], 0) << endpoint;
+  }
+  EXPECT_EQ(stranger.request_count(), 0u);
+  EXPECT_EQ(service_.request_count(), 0u);
+  EXPECT_NE(daemon_->program().output().find("[Runner] Refused to list models"), std::string::npos);
 }
 
 TEST_F(ModelsApi, PostTakesItsInputsFromTheJsonBody) {

@@ -179,5 +179,61 @@ TEST(OtaApiOffline, ADownloadThatCannotBeWrittenFails) {
   EXPECT_FALSE(fs::exists(daemon.tmp_dir() + "/zanli-ai-restart"));
 }
 
+TEST(OtaLimits, DownloadLimitAndRedirectRule) {
+  runner::DaemonManifest manifest;
+  EXPECT_EQ(runner::download_limit_bytes(manifest), 64u << 20);  // no size named
+  manifest.has_size = true;
+  manifest.size_mb = 3.5;
+  EXPECT_EQ(runner::download_limit_bytes(manifest), (3u << 20) + (1u << 19) + (1u << 20));
+  manifest.size_mb = -5;
+  EXPECT_EQ(runner::download_limit_bytes(manifest), 1u << 20);
+  manifest.size_mb = 1e300;
+  EXPECT_LT(runner::download_limit_bytes(manifest), 4ull << 30);
+
+  using Options = std::vector<std::string>;
+  EXPECT_EQ(runner::redirect_options("https://updates.example/ota"),
+            (Options{"--proto-redir", "=https"}));
+  EXPECT_EQ(runner::redirect_options("HTTPS://updates.example/ota"),
+            (Options{"--proto-redir", "=https"}));
+  EXPECT_EQ(runner::redirect_options("http://127.0.0.1:8000/ota"), Options{});
+}
+
+TEST_F(OtaApi, AnOversizedManifestIsNotRead) {
+  const std::string padded =
+      json{{"version", "2.0.0"}, {"changelog", std::string(70000, 'x')}}.dump();
+  server_.on("/ota/zanli-ai.json", scripted(200, padded), true);
+  EXPECT_EQ(daemon_->get("/api/ota/check").body, R"({"error":"Invalid manifest format"})");
+  EXPECT_EQ(apply(), R"({"error":"Invalid manifest format"})");
+  expect_untouched();
+  EXPECT_NE(daemon_->program().output().find("[OTA] Update manifest longer than 64 KiB"),
+            std::string::npos);
+}
+
+// A server that sends more than the manifest announced, with or without saying so up front:
+// the download stops at the manifest's size plus 1 MiB and nothing is installed.
+TEST_F(OtaApi, ADownloadStopsAtTheManifestsSizePlusOneMebibyte) {
+  const std::string big(3 << 20, 'B');
+  const auto limit = static_cast<std::uintmax_t>((1 << 20) + (1 << 19));  // 0.5 MB + 1 MiB
+  for (const bool announced : {true, false}) {
+    ScriptedResponse program = scripted(200, big, "application/octet-stream");
+    program.unannounced_length = !announced;
+    server_.on("/ota/zanli-ai.json", scripted(200, json{{"version", "1.3.0"},
+                                                        {"size_mb", 0.5},
+                                                        {"download_url", program_url()},
+                                                        {"sha256", sha256_hex(big)}}
+                                                       .dump()));
+    server_.on("/downloads/zanli-ai-native64", program);
+    EXPECT_EQ(apply(), R"({"error":"Failed to download update binary"})") << announced;
+    EXPECT_EQ(read_text(program64_), OLD_PROGRAM);
+    EXPECT_EQ(read_text(program_), OLD_PROGRAM);
+    EXPECT_FALSE(fs::exists(marker_));
+    if (fs::exists(download_)) {
+      EXPECT_LE(fs::file_size(download_), limit) << announced;
+    }
+  }
+  EXPECT_NE(daemon_->program().output().find("[OTA] Update download larger than"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace zanli::test

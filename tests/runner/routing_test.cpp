@@ -120,10 +120,10 @@ TEST(RunnerRouting, WithoutIndexEveryPageAddressIsNotFound) {
 TEST(RunnerRouting, KeepAliveAnswersPipelinedRequestsInOrderAndHeadSendsNoBody) {
   Daemon daemon(site());
   Connection connection(daemon.port());
-  ASSERT_TRUE(
-      connection.send_all("GET /app.css HTTP/1.1\r\nHost: x\r\n\r\n"
-                          "HEAD /about HTTP/1.1\r\nHost: x\r\n\r\n"
-                          "GET /api/status HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+  ASSERT_TRUE(connection.send_all(
+      "GET /app.css HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+      "HEAD /about HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+      "GET /api/status HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
   const std::string raw = connection.receive_until(nullptr, std::chrono::seconds(60));
   const auto second = raw.find("HTTP/1.1", 1);
   const auto third = raw.find("HTTP/1.1", second + 1);

@@ -163,24 +163,41 @@ TEST(SettingsApi, RejectedBodiesChangeNothing) {
   setup.settings_text = R"({"theme":"light","gemini_key":"AIzaSyOLD"})";
   Daemon daemon(setup);
   const std::string before = read_text(daemon.settings_path());
-  const std::vector<std::string> bodies{R"({"voice_output":"yes"})",
-                                        R"({"provider":null})",
-                                        R"({"temperature":"0.7"})",
-                                        R"({"theme":"a","theme":"b"})",
-                                        "[]",
-                                        "not json",
-                                        "",
-                                        R"({"theme":"x"} trailing)",
-                                        "{\"theme\":\"\xff\"}"};
+  std::vector<std::string> bodies{R"({"voice_output":"yes"})",
+                                  R"({"provider":null})",
+                                  R"({"temperature":"0.7"})",
+                                  R"({"theme":"a","theme":"b"})",
+                                  "[]",
+                                  "not json",
+                                  "",
+                                  R"({"theme":"x"} trailing)",
+                                  "{\"theme\":\"\xff\"}"};
+  // Oversized members: each one byte over its limit.
+  const std::vector<std::string> short_members{
+      "api_key", "gemini_key", "openrouter_key", "openai_key", "groq_key",
+      "model",   "provider",   "theme",          "voice_lang", "endpoint"};
+  for (const auto& member : short_members) {
+    bodies.push_back(json{{member, std::string(257, 'k')}}.dump());
+  }
+  bodies.push_back(json{{"system_prompt", std::string(16 * 1024 + 1, 'p')}}.dump());
   for (const auto& body : bodies) {
     const Reply reply = daemon.post("/api/settings", body);
-    EXPECT_EQ(reply.status, 400) << body;
+    EXPECT_EQ(reply.status, 400) << body.substr(0, 40);
     EXPECT_EQ(reply.body, R"({"error":"Invalid settings payload"})");
     EXPECT_EQ(reply.header("Content-Type"), "text/plain; charset=UTF-8");
     EXPECT_EQ(reply.header("Access-Control-Allow-Origin"), "*");
   }
   EXPECT_EQ(read_text(daemon.settings_path()), before);
   EXPECT_EQ(body_of(daemon.get("/api/settings"))["theme"], "light");
+  EXPECT_NE(daemon.program().output().find("[Runner] Refused settings: \"system_prompt\" is too "
+                                           "long\n"),
+            std::string::npos);
+
+  // Right at the limits the record is stored.
+  json largest{{"system_prompt", std::string(16 * 1024, 'p')}};
+  for (const auto& member : short_members) largest[member] = std::string(256, 'k');
+  EXPECT_EQ(daemon.post("/api/settings", largest.dump()).status, 200);
+  EXPECT_EQ(json::parse(read_text(daemon.settings_path()))["groq_key"], std::string(256, 'k'));
 }
 
 TEST(SettingsApi, AdoptsWhatTheAppWroteMeanwhile) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <regex>
 
@@ -28,24 +29,83 @@ TEST(StatusApi, AnswersItsMembersInOrder) {
   EXPECT_EQ(parts[4], "http://" + ip + ":" + port);
 }
 
-// One handling thread: a request that waits for a slow service holds back a later one.
-TEST(RequestLoop, AnswersOneRequestAtATimeInArrivalOrder) {
-  constexpr auto SERVICE_DELAY = std::chrono::seconds(3);
+long status_kb(RunningProgram& program, const std::string& field) {
+  const std::string status = read_text("/proc/" + std::to_string(program.pid()) + "/status");
+  const auto at = status.find(field + ":");
+  return at == std::string::npos ? 0 : std::atol(status.c_str() + at + field.size() + 1);
+}
+
+// A listing that the service holds for seconds runs beside the handling thread: status and
+// settings keep being answered, and a second slow request is turned away at once instead of
+// queueing behind the first.
+TEST(RequestLoop, SlowWorkRunsBesideTheHandlingThread) {
+  constexpr auto SERVICE_DELAY = std::chrono::seconds(5);
   FakeHttpServer slow;
-  slow.on("/", scripted(200, R"({"data":[]})", "application/json", SERVICE_DELAY));
-  Daemon daemon;
-  const auto started = std::chrono::steady_clock::now();
-  auto first = std::async(std::launch::async, [&] {
-    return daemon.get("/api/models?api_key=k&endpoint=" + slow.base_url());
-  });
+  slow.on("/", scripted(200, R"({"data":[{"id":"gpt-4o"}]})", "application/json", SERVICE_DELAY));
+  Daemon::Setup setup;
+  setup.env = {{"ZANLI_OPENAI_BASE_URL", slow.base_url() + "/v1"}};
+  Daemon daemon(setup);
+  auto listing = std::async(std::launch::async,
+                            [&] { return daemon.get("/api/models?provider=openai&api_key=k"); });
   ASSERT_TRUE(slow.wait_for_requests(1, std::chrono::seconds(60)));
-  // The service has the first request, so its answer comes at least SERVICE_DELAY after
-  // `started`; the status answer can only follow it.
-  const Reply second = daemon.get("/api/status");
-  const auto second_done = std::chrono::steady_clock::now();
-  EXPECT_EQ(second.status, 200);
-  EXPECT_GE(second_done - started, SERVICE_DELAY);
-  EXPECT_EQ(first.get().status, 200);
+
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(daemon.get("/api/status").status, 200);
+  EXPECT_EQ(daemon.get("/api/settings").status, 200);
+  EXPECT_EQ(daemon.post("/api/settings", R"({"theme":"light"})").status, 200);
+  for (const std::string target : {"/api/models", "/api/ota/check", "/api/key-check"}) {
+    const Reply busy = daemon.get(target);
+    EXPECT_EQ(busy.status, 503) << target;
+    EXPECT_EQ(busy.body, R"({"error":"Console is busy"})") << target;
+    EXPECT_EQ(busy.header("Content-Type"), "application/json");
+  }
+  const Reply busy_apply = daemon.post("/api/ota/apply", "");
+  EXPECT_EQ(busy_apply.status, 503);
+  const auto answered = std::chrono::steady_clock::now();
+  // All of that came back while the service still held the listing: nothing waited for it.
+  EXPECT_EQ(listing.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  EXPECT_LT(answered - asked, SERVICE_DELAY);
+  RecordProperty(
+      "answers_while_busy_ms",
+      static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(answered - asked).count()));
+  EXPECT_EQ(slow.request_count(), 1u);
+
+  const Reply listed = listing.get();
+  EXPECT_EQ(listed.status, 200);
+  EXPECT_NE(listed.body.find(R"("models":["gpt-4o"])"), std::string::npos) << listed.body;
+  // Free again once the answer is out.
+  slow.on("/", scripted(200, R"({"data":[]})"));
+  EXPECT_EQ(daemon.get("/api/models?provider=openai").status, 200);
+  EXPECT_NE(daemon.program().output().find(
+                "[Runner] Refused /api/ota/apply: another slow request is running\n"),
+            std::string::npos);
+}
+
+// A listing service that never stops talking: the daemon stops reading at 1 MiB, answers the
+// empty list and keeps its memory.
+TEST(RequestLoop, AnEndlessListingIsCutOffWithoutFillingTheMemory) {
+  FakeHttpServer service;
+  std::string huge = R"({"data":[)";
+  while (huge.size() < 50 * 1024 * 1024) huge += R"({"id":"model-with-a-long-name-0123456789"},)";
+  huge += R"({"id":"last"}]})";
+  service.on("/", scripted(200, huge), true);
+  Daemon::Setup setup;
+  setup.env = {{"ZANLI_OPENAI_BASE_URL", service.base_url() + "/v1"}};
+  Daemon daemon(setup);
+  huge.clear();
+  huge.shrink_to_fit();
+
+  const long peak_before = status_kb(daemon.program(), "VmHWM");
+  const Reply reply = daemon.get("/api/models?provider=openai&api_key=k");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, R"({"count":0,"endpoint":")" + service.base_url() +
+                            R"(/v1","models":[],"provider":"openai","recommended":"gpt-4o-mini"})");
+  const long growth = status_kb(daemon.program(), "VmHWM") - peak_before;
+  RecordProperty("peak_growth_kb", static_cast<int>(growth));
+  EXPECT_LT(growth, 16 * 1024);
+  EXPECT_NE(daemon.program().output().find("[Runner] Model listing longer than 1024 KiB"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -216,7 +216,9 @@ void FakeHttpServer::handle(int fd) {
       "HTTP/1.1 " + std::to_string(response.status) + " " + reason_phrase(response.status) + "\r\n";
   out += "Content-Type: " + response.content_type + "\r\n";
   for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
-  out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  if (!response.unannounced_length) {
+    out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  }
   out += "Connection: close\r\n\r\n";
   out += response.body;
   send_all(fd, out);

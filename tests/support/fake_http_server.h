@@ -30,6 +30,7 @@ struct ScriptedResponse {
   std::string content_type = "application/json";
   std::vector<std::pair<std::string, std::string>> headers;
   std::chrono::milliseconds delay{0};  // wait before answering (time-out tests)
+  bool unannounced_length = false;     // no Content-Length: the body ends with the connection
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests: it records every request and answers from a
@@ -74,7 +75,8 @@ class FakeHttpServer {
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
   std::vector<Rule> rules_;
-  ScriptedResponse fallback_{404, "{\"error\":\"not scripted\"}", "application/json", {}, {}};
+  ScriptedResponse fallback_{404,  "{\"error\":\"not scripted\"}", "application/json", {}, {},
+                             false};
   std::vector<RecordedRequest> requests_;
   std::thread thread_;
 };

@@ -193,6 +193,11 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
         owners[i]->reset();
       }
     }
+    if (options.max_stdout_bytes != 0 && output.stdout_bytes.size() > options.max_stdout_bytes) {
+      output.stdout_over_limit = true;
+      ::kill(child.pid, SIGKILL);
+      break;
+    }
   }
   child.stdin_write.reset();
   wait_for(child.pid, output.exit_code, output.signal);

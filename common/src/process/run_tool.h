@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +24,11 @@ struct ToolOutput {
   std::string stderr_bytes;
   std::optional<int> exit_code;  // empty when ended by a signal
   int signal = 0;
+  // Standard output grew past RunOptions::max_stdout_bytes: the program was killed and what it
+  // wrote is incomplete.
+  bool stdout_over_limit = false;
 
-  bool success() const { return exit_code == 0; }
+  bool success() const { return exit_code == 0 && !stdout_over_limit; }
   // "Some(28)" for an exit code, "None" for an end by signal.
   std::string code_text() const;
   // Standard output as text, invalid UTF-8 replaced by U+FFFD.
@@ -39,6 +43,9 @@ struct RunOptions {
   // Called with the child's pid once it runs (e.g. to record a process group).
   void (*on_started)(pid_t pid, void* context) = nullptr;
   void* on_started_context = nullptr;
+  // When not 0: more standard output than this kills the program (run_tool only), so that an
+  // endless answer from a server cannot fill the memory.
+  std::size_t max_stdout_bytes = 0;
 };
 
 using RunResult = Result<ToolOutput, StartError>;

@@ -5,12 +5,14 @@
 #include <thread>
 
 #include "config/overrides.h"
+#include "daemon/diagnostics.h"
 #include "files/files.h"
 #include "text/json_text.h"
 
 namespace zanli::runner {
 
-HttpResponse answer_ask(const std::string& body, std::chrono::milliseconds wait_for_app) {
+HttpResponse answer_ask(DaemonContext& context, const std::string& body,
+                        std::chrono::milliseconds wait_for_app) {
   const auto document = json_nesting_at_most(body, MAX_REQUEST_JSON_DEPTH)
                             ? nlohmann::json::parse(body, nullptr, false)
                             : nlohmann::json();
@@ -21,6 +23,14 @@ HttpResponse answer_ask(const std::string& body, std::chrono::milliseconds wait_
   }
   if (prompt.empty() || prompt.size() > MAX_PROMPT_BYTES) {
     return json_response(400, "{\"error\":\"Invalid prompt\"}");
+  }
+  if (context.last_prompt_at &&
+      std::chrono::steady_clock::now() - *context.last_prompt_at < PROMPT_INTERVAL) {
+    print_diagnostic("[Runner]", "Refused /api/ask: another prompt came less than " +
+                                     std::to_string(PROMPT_INTERVAL.count()) + " s ago");
+    HttpResponse refused = json_response(429, "{\"error\":\"Too many prompts; wait a moment\"}");
+    refused.headers.emplace_back("Retry-After", std::to_string(PROMPT_INTERVAL.count()));
+    return refused;
   }
 
   const std::string command_path = tmp_path("zanli_ai_cmd");
@@ -34,6 +44,7 @@ HttpResponse answer_ask(const std::string& body, std::chrono::milliseconds wait_
   if (!write_file_atomically(command_path, "ask:" + prompt)) {
     return json_response(500, "{\"error\":\"Could not reach the console\"}");
   }
+  context.last_prompt_at = std::chrono::steady_clock::now();
   return json_response(200, "{\"success\":true}");
 }
 

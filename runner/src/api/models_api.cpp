@@ -5,8 +5,9 @@
 #include <array>
 #include <optional>
 
+#include "api/listing_address.h"
 #include "config/overrides.h"
-#include "process/curl_call.h"
+#include "daemon/diagnostics.h"
 #include "provider/provider.h"
 #include "text/json_text.h"
 #include "text/utf8.h"
@@ -92,18 +93,6 @@ std::string recommended_model(std::string_view provider, const std::vector<std::
   return std::string(DEFAULT_GEMINI_MODEL);
 }
 
-std::vector<std::string> list_models(const std::string& base, const std::string& key) {
-  CurlCall call;
-  // Only http(s): an endpoint from the request must not make curl read local files.
-  call.options = {"-4", "-s",         "-L", "--proto", "=http,https", "--connect-timeout",
-                  "6",  "--max-time", "12"};
-  call.url = base + "/models";
-  if (!key.empty()) call.headers.push_back("Authorization: Bearer " + key);
-  const auto ran = run_curl(call);
-  if (!ran || !ran->success()) return {};
-  return parse_model_listing(ran->stdout_bytes);
-}
-
 }  // namespace
 
 std::string decode_query_value(std::string_view value) {
@@ -155,34 +144,6 @@ ModelsInputs models_inputs_from_body(std::string_view body) {
           string_member(document, "endpoint")};
 }
 
-std::vector<std::string> parse_model_listing(std::string_view listing) {
-  const json document = json::parse(listing, nullptr, false);
-  std::vector<std::string> models;
-  if (!document.is_object()) return models;
-  const auto add = [&models](std::string name) {
-    constexpr std::string_view PREFIX = "models/";
-    if (starts_with(name, PREFIX)) name.erase(0, PREFIX.size());
-    models.push_back(std::move(name));
-  };
-  if (const auto data = document.find("data"); data != document.end() && data->is_array()) {
-    for (const auto& entry : *data) {
-      if (entry.is_object()) {
-        if (const auto id = entry.find("id"); id != entry.end() && id->is_string()) add(*id);
-      }
-    }
-  } else if (const auto list = document.find("models");
-             list != document.end() && list->is_array()) {
-    for (const auto& entry : *list) {
-      if (entry.is_object()) {
-        if (const auto name = entry.find("name"); name != entry.end() && name->is_string()) {
-          add(*name);
-        }
-      }
-    }
-  }
-  return models;
-}
-
 HttpResponse answer_models(DaemonContext& context, const HttpRequest& request) {
   ModelsInputs asked;
   if (request.method == "GET") {
@@ -203,7 +164,14 @@ HttpResponse answer_models(DaemonContext& context, const HttpRequest& request) {
   // endpoint, and must not be able to collect the user's key with it.
   if (asked.api_key.empty() && !is_service_base_url(base)) key.clear();
 
-  const auto models = list_models(base, key);
+  std::vector<std::string> models;
+  // Nor may a named endpoint make the console ask itself or its own network segment; the
+  // built-in addresses are trusted whatever they point at.
+  if (!asked.endpoint.empty() && !is_service_base_url(base) && !is_listing_address_allowed(base)) {
+    print_diagnostic("[Runner]", "Refused to list models at a local or non-http address");
+  } else {
+    models = fetch_model_listing(base, key).models.value_or(std::vector<std::string>{});
+  }
   std::string answer = "{\"count\":" + std::to_string(models.size());
   answer += ",\"endpoint\":" + json_quote(base);
   answer += ",\"models\":[";

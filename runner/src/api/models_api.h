@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/model_listing.h"
 #include "daemon/daemon_state.h"
 #include "http/http_message.h"
 
@@ -21,10 +22,6 @@ struct ModelsInputs {
 std::string decode_query_value(std::string_view value);
 ModelsInputs models_inputs_from_query(std::string_view query);
 ModelsInputs models_inputs_from_body(std::string_view body);
-
-// Model identifiers from a listing: "data"[].id (OpenAI form) or "models"[].name (Gemini's
-// native form), without a leading "models/"; empty for anything else.
-std::vector<std::string> parse_model_listing(std::string_view listing);
 
 HttpResponse answer_models(DaemonContext& context, const HttpRequest& request);
 

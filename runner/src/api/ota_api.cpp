@@ -1,14 +1,19 @@
 #include "api/ota_api.h"
 
+#include <sys/resource.h>
+
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "config/overrides.h"
 #include "core/version.h"
+#include "daemon/diagnostics.h"
 #include "digest/sha256.h"
 #include "files/files.h"
 #include "process/curl_call.h"
@@ -29,6 +34,9 @@ constexpr std::string_view UNVERIFIED_BODY = "{\"error\":\"Update could not be v
 constexpr std::string_view APPLIED_BODY =
     "{\"success\":true,\"message\":\"OTA update applied successfully! Restarting app...\"}";
 
+// curl's exit status when --max-filesize refuses a download of announced length.
+constexpr int CURL_FILE_TOO_LARGE = 63;
+
 std::string bin_path(std::string_view name) {
   return app_dir() + "/bin/" + std::string(name);
 }
@@ -44,7 +52,17 @@ Result<DaemonManifest, HttpResponse> fetch_manifest() {
   CurlCall call;
   call.options = {"-4", "-s", "-L", "--connect-timeout", "5", "--max-time", "10"};
   call.url = update_manifest_url();
-  const auto ran = run_curl(call);
+  for (auto& option : redirect_options(call.url)) call.options.push_back(std::move(option));
+  RunOptions run_options;
+  run_options.max_stdout_bytes = MAX_MANIFEST_BYTES;
+  const auto ran = run_curl(call, run_options);
+  if (ran && ran->stdout_over_limit) {
+    print_diagnostic("[OTA]", "Update manifest longer than " +
+                                  std::to_string(MAX_MANIFEST_BYTES / 1024) +
+                                  " KiB: stopped and ignored");
+    return Result<DaemonManifest, HttpResponse>::failure(
+        json_response(200, std::string(INVALID_MANIFEST_BODY)));
+  }
   if (!ran || !ran->success() || ran->stdout_bytes.empty()) {
     return Result<DaemonManifest, HttpResponse>::failure(
         json_response(200, std::string(UNREACHABLE_BODY)));
@@ -60,6 +78,17 @@ Result<DaemonManifest, HttpResponse> fetch_manifest() {
 void remove_quietly(const std::string& path) {
   std::error_code ignored;
   fs::remove(path, ignored);
+}
+
+// Set on curl as soon as it runs, before it has read its address from standard input: the
+// kernel then stops it (SIGXFSZ) at the limit, whether or not the server announced a length.
+// No core file either, which would be written past the limit's reach.
+void cap_written_bytes(pid_t pid, void* limit) {
+  const auto bytes = static_cast<rlim_t>(*static_cast<const std::uint64_t*>(limit));
+  const rlimit size{bytes, bytes};
+  ::prlimit(pid, RLIMIT_FSIZE, &size, nullptr);
+  const rlimit no_core{0, 0};
+  ::prlimit(pid, RLIMIT_CORE, &no_core, nullptr);
 }
 
 void run_chmod(const std::vector<std::string>& args) {
@@ -79,9 +108,25 @@ std::optional<DaemonManifest> read_daemon_manifest(std::string_view text) {
   manifest.sha256 = string_member(document, "sha256", "");
   if (document.is_object()) {
     const auto size = document.find("size_mb");
-    if (size != document.end() && size->is_number()) manifest.size_mb = size->get<double>();
+    if (size != document.end() && size->is_number()) {
+      manifest.size_mb = size->get<double>();
+      manifest.has_size = true;
+    }
   }
   return manifest;
+}
+
+std::uint64_t download_limit_bytes(const DaemonManifest& manifest) {
+  constexpr double MIB = 1024.0 * 1024.0;
+  if (!manifest.has_size) return 64 * 1024 * 1024;
+  // Held well inside 32 bits so that the limit means the same on the 32-bit build.
+  const double stated = std::clamp(manifest.size_mb, 0.0, 2000.0);
+  return static_cast<std::uint64_t>(stated * MIB) + static_cast<std::uint64_t>(MIB);
+}
+
+std::vector<std::string> redirect_options(std::string_view url) {
+  if (ascii_lower(url).starts_with("https://")) return {"--proto-redir", "=https"};
+  return {};
 }
 
 std::string format_float64(double value) {
@@ -128,10 +173,20 @@ HttpResponse answer_ota_apply() {
     return json_response(200, std::string(UNVERIFIED_BODY));
   }
 
+  std::uint64_t limit = download_limit_bytes(*manifest);
   CurlCall call;
   call.options = {"-4", "-s", "-L", "--connect-timeout", "8", "--max-time", "90", "-o", download};
+  call.options.insert(call.options.end(), {"--max-filesize", std::to_string(limit)});
   call.url = update_program_url();
-  const auto ran = run_curl(call);
+  for (auto& option : redirect_options(call.url)) call.options.push_back(std::move(option));
+  RunOptions capped;
+  capped.on_started = cap_written_bytes;
+  capped.on_started_context = &limit;
+  const auto ran = run_curl(call, capped);
+  if (ran && (ran->exit_code == CURL_FILE_TOO_LARGE || ran->signal == SIGXFSZ)) {
+    print_diagnostic("[OTA]",
+                     "Update download larger than " + std::to_string(limit) + " bytes: stopped");
+  }
   if (!ran || !ran->success()) return json_response(200, std::string(DOWNLOAD_FAILED_BODY));
 
   const auto actual = sha256_file_hex(download);

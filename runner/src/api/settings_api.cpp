@@ -1,8 +1,11 @@
 #include "api/settings_api.h"
 
 #include <array>
+#include <optional>
+#include <utility>
 
 #include "config/overrides.h"
+#include "daemon/diagnostics.h"
 #include "provider/provider.h"
 #include "text/json_text.h"
 #include "text/utf8.h"
@@ -18,6 +21,32 @@ constexpr std::array<std::string AiSettings::*, 5> KEY_MEMBERS{
 
 constexpr std::array<std::string_view, 3> GEMINI_MODELS{"gemini-3.8-flash", "gemini-3.7-flash",
                                                         "gemini-3.5-flash-lite"};
+
+// Far above any real key, model name or language code, far below what would bloat the file the
+// app re-reads every frame.
+constexpr std::size_t MAX_SHORT_MEMBER_BYTES = 256;
+constexpr std::size_t MAX_SYSTEM_PROMPT_BYTES = 16 * 1024;
+
+// The first member of a posted record that is too long, by its name in the file.
+std::optional<std::string_view> oversized_member(const AiSettings& settings) {
+  const std::array<std::pair<std::string_view, const std::string*>, 10> short_members{{
+      {"provider", &settings.provider},
+      {"api_key", &settings.api_key},
+      {"gemini_key", &settings.gemini_key},
+      {"openrouter_key", &settings.openrouter_key},
+      {"openai_key", &settings.openai_key},
+      {"groq_key", &settings.groq_key},
+      {"model", &settings.model},
+      {"endpoint", &settings.endpoint},
+      {"theme", &settings.theme},
+      {"voice_lang", &settings.voice_lang},
+  }};
+  for (const auto& [name, value] : short_members) {
+    if (value->size() > MAX_SHORT_MEMBER_BYTES) return name;
+  }
+  if (settings.system_prompt.size() > MAX_SYSTEM_PROMPT_BYTES) return "system_prompt";
+  return std::nullopt;
+}
 
 bool is_known_gemini_model(std::string_view model) {
   for (const auto known : GEMINI_MODELS) {
@@ -88,6 +117,10 @@ HttpResponse answer_settings_post(DaemonContext& context, const std::string& bod
   }
   auto posted = parse_settings(body, SettingsFlavor::Daemon);
   if (!posted) return text_response(400, std::string(INVALID_SETTINGS_BODY));
+  if (const auto member = oversized_member(posted.value())) {
+    print_diagnostic("[Runner]", "Refused settings: \"" + std::string(*member) + "\" is too long");
+    return text_response(400, std::string(INVALID_SETTINGS_BODY));
+  }
 
   std::lock_guard guard(context.state.lock);
   adopt_settings_file_changes(context.state);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "settings/ai_settings.h"
@@ -50,6 +51,9 @@ struct DaemonContext {
   std::uint16_t port = 4549;
   // Called for each status answer: the console often gets its address after the daemon starts.
   std::function<std::string()> find_local_ip;
+  // When the last prompt from the phone went to the app. Prompts are answered on the handling
+  // thread only, so this needs no lock.
+  std::optional<std::chrono::steady_clock::time_point> last_prompt_at;
 };
 
 }  // namespace zanli::runner

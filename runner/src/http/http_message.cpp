@@ -12,6 +12,14 @@ std::string HttpRequest::header(std::string_view name) const {
   return {};
 }
 
+bool HttpRequest::has_header(std::string_view name) const {
+  const std::string wanted = ascii_lower(name);
+  for (const auto& [key, value] : headers) {
+    if (ascii_lower(key) == wanted) return true;
+  }
+  return false;
+}
+
 std::string HttpResponse::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
     if (key == name) return value;

@@ -16,6 +16,8 @@ struct HttpRequest {
 
   // First header of that name (names compared without regard to case), empty when absent.
   std::string header(std::string_view name) const;
+  // Whether a header of that name was sent at all, even with an empty value.
+  bool has_header(std::string_view name) const;
 };
 
 struct HttpResponse {

@@ -118,16 +118,22 @@ PendingRequest RequestQueue::pop() {
   return next;
 }
 
-void serve_requests(RequestQueue& queue, const RequestHandler& handler) {
+HttpResponse answer_safely(const RequestHandler& handler, const HttpRequest& request) {
+  try {
+    return handler(request);
+  } catch (const std::exception&) {
+    return text_response(500, "500 Internal Server Error");
+  }
+}
+
+void serve_requests(RequestQueue& queue, const RequestDispatcher& dispatch) {
   while (true) {
-    PendingRequest pending = queue.pop();
-    HttpResponse answer;
     try {
-      answer = handler(pending.request);
+      dispatch(queue.pop());
     } catch (const std::exception&) {
-      answer = text_response(500, "500 Internal Server Error");
+      // Out of memory or threads while handing a request on: that request is lost, not the
+      // daemon.
     }
-    pending.answer(std::move(answer));
   }
 }
 
@@ -445,11 +451,7 @@ std::string answer_raw_request(std::string_view bytes, const RequestHandler& han
     version = request.version();
     keep_alive = request.keep_alive();
     head_only = request.method() == http::verb::head;
-    try {
-      answer = handler(to_http_request(std::move(request)));
-    } catch (const std::exception&) {
-      answer = text_response(500, "500 Internal Server Error");
-    }
+    answer = answer_safely(handler, to_http_request(std::move(request)));
   }
   BeastResponse response = to_beast_response(std::move(*answer), version, keep_alive, head_only);
   std::ostringstream out;

@@ -47,10 +47,15 @@ class RequestQueue {
 };
 
 using RequestHandler = std::function<HttpResponse(const HttpRequest&)>;
+// Sees each request and answers it, now or later from another thread, through its `answer`.
+using RequestDispatcher = std::function<void(PendingRequest)>;
 
-// Takes one request at a time from the queue and answers it, forever; the calling thread is the
-// daemon's only handling thread. A handler that throws answers 500 instead of ending the daemon.
-[[noreturn]] void serve_requests(RequestQueue& queue, const RequestHandler& handler);
+// The handler's answer; one that throws answers 500 instead of ending the daemon.
+HttpResponse answer_safely(const RequestHandler& handler, const HttpRequest& request);
+
+// Takes one request at a time from the queue and hands it to the dispatcher, forever; the
+// calling thread is the daemon's handling thread.
+[[noreturn]] void serve_requests(RequestQueue& queue, const RequestDispatcher& dispatch);
 
 // The connection side: accepts on an already listening socket and parses requests on its own
 // thread, handing each whole request to the queue.

@@ -1,10 +1,13 @@
 #include "http/router.h"
 
 #include "api/ask_api.h"
+#include "api/key_check_api.h"
 #include "api/models_api.h"
 #include "api/ota_api.h"
 #include "api/settings_api.h"
 #include "api/status_api.h"
+#include "daemon/diagnostics.h"
+#include "http/request_guard.h"
 #include "http/static_files.h"
 
 namespace zanli::runner {
@@ -32,6 +35,9 @@ HttpResponse handle_request(const HttpRequest& request, DaemonContext& context) 
   const std::string_view path = path_of(request.target);
   const std::string& method = request.method;
 
+  if (const auto reason = foreign_request_reason(request)) {
+    return refuse_foreign_request(request, *reason);
+  }
   if (method == "OPTIONS") return preflight();
   if (path == "/api/status") return answer_status(context);
   if (path == "/api/settings" && method == "GET") return answer_settings_get(context);
@@ -41,11 +47,36 @@ HttpResponse handle_request(const HttpRequest& request, DaemonContext& context) 
   if (path == "/api/models") return answer_models(context, request);
   if (path == "/api/ota/check") return answer_ota_check();
   if (path == "/api/ota/apply" && method == "POST") return answer_ota_apply();
-  if (path == "/api/ask" && method == "POST") return answer_ask(request.body);
+  if (path == "/api/key-check" && method == "GET") return answer_key_check(context);
+  if (path == "/api/ask" && method == "POST") return answer_ask(context, request.body);
   if (path == "/admin" || path == "/admin/" || path == "/settings" || path == "/settings/") {
     return redirect_to_admin();
   }
   return serve_static(context.www_dir, path);
+}
+
+bool is_slow_route(const HttpRequest& request) {
+  const std::string_view path = path_of(request.target);
+  const std::string& method = request.method;
+  if (method == "OPTIONS") return false;
+  return path == "/api/models" || path == "/api/ota/check" ||
+         (path == "/api/ota/apply" && method == "POST") ||
+         (path == "/api/key-check" && method == "GET");
+}
+
+void dispatch_request(PendingRequest pending, DaemonContext& context, SlowWorker& worker) {
+  const auto handle = [&context](const HttpRequest& request) {
+    return handle_request(request, context);
+  };
+  // A refused request is answered here, without taking the worker from anyone.
+  if (!is_slow_route(pending.request) || foreign_request_reason(pending.request)) {
+    pending.answer(answer_safely(handle, pending.request));
+    return;
+  }
+  if (worker.try_take(pending)) return;
+  print_diagnostic("[Runner]", "Refused " + std::string(path_of(pending.request.target)) +
+                                   ": another slow request is running");
+  pending.answer(json_response(503, "{\"error\":\"Console is busy\"}"));
 }
 
 }  // namespace zanli::runner

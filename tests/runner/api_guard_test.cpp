@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+#include "runner/runner_harness.h"
+
+namespace zanli::test {
+namespace {
+
+using nlohmann::json;
+
+struct Route {
+  std::string method;
+  std::string target;
+  std::string body;
+  bool api;  // under /api/: guarded
+};
+
+std::string raw_request(const Route& route, const std::optional<std::string>& host,
+                        const std::optional<std::string>& origin) {
+  // Without a Host header the request must be HTTP/1.0 to be a proper request at all.
+  std::string raw = route.method + " " + route.target + (host ? " HTTP/1.1\r\n" : " HTTP/1.0\r\n");
+  if (host) raw += "Host: " + *host + "\r\n";
+  if (origin) raw += "Origin: " + *origin + "\r\n";
+  raw += "Connection: close\r\nContent-Type: text/plain\r\n";
+  raw += "Content-Length: " + std::to_string(route.body.size()) + "\r\n\r\n" + route.body;
+  return raw;
+}
+
+// Every combination of Host, Origin and route through the real daemon: API requests from another
+// site or through a host name are refused and change nothing; page files never are.
+TEST(ApiGuard, HostAndOriginDecideForEveryApiRoute) {
+  Daemon daemon;
+  const std::string port = std::to_string(daemon.port());
+  const std::string command_path = daemon.tmp_dir() + "/zanli_ai_cmd";
+
+  struct HostCase {
+    std::optional<std::string> host;
+    bool allowed;
+  };
+  const std::vector<HostCase> hosts{
+      {std::nullopt, true},
+      {"127.0.0.1:" + port, true},
+      {"127.0.0.1", true},
+      {"192.168.1.23:4549", true},
+      {"localhost:" + port, true},
+      {"LocalHost", true},
+      {"[::1]:" + port, true},
+      {"[fe80::1]", true},
+      {"evil.example", false},
+      {"127.0.0.1.evil.example:" + port, false},
+      {"localhost.evil.example", false},
+      {"256.1.1.1", false},
+      {"127.0.0.1:80x", false},
+      {"127.0.0.1:", false},
+      {"[::1", false},
+      {"[not-v6]:80", false},
+      {"", false},
+  };
+  const std::vector<Route> routes{
+      {"GET", "/api/status", "", true},
+      {"GET", "/api/settings", "", true},
+      {"POST", "/api/settings", "", true},  // body set per request below
+      {"POST", "/api/ask", "", true},
+      {"GET", "/api/models?api_key=secret-in-query", "", true},
+      {"GET", "/api/key-check", "", true},
+      {"POST", "/api/ota/check", "", true},
+      {"OPTIONS", "/api/settings", "", true},
+      {"GET", "/index.html", "", false},
+      {"GET", "/settings", "", false},
+  };
+
+  int serial = 0;
+  for (const auto& host_case : hosts) {
+    const std::string own = "http://" + host_case.host.value_or("");
+    const std::vector<std::pair<std::optional<std::string>, bool>> origins{
+        {std::nullopt, true},
+        {own, true},
+        {"null", false},
+        {"http://evil.example", false},
+        {"https://" + host_case.host.value_or(""), false},
+    };
+    for (const auto& [origin, origin_allowed] : origins) {
+      for (Route route : routes) {
+        ++serial;
+        const std::string marker = "AIzaSyFromRequest" + std::to_string(serial);
+        if (route.target == "/api/settings" && route.method == "POST") {
+          route.body = json{{"api_key", marker}}.dump();
+        } else if (route.target == "/api/ask") {
+          route.body = json{{"prompt", marker}}.dump();
+        }
+        const bool allowed =
+            !route.api || (host_case.allowed && (route.method == "OPTIONS" || origin_allowed));
+        const std::string settings_before = read_text(daemon.settings_path());
+        const Reply reply =
+            parse_reply(exchange_raw(daemon.port(), raw_request(route, host_case.host, origin)));
+        const std::string shown = route.method + " " + route.target + " Host " +
+                                  host_case.host.value_or("(none)") + " Origin " +
+                                  origin.value_or("(none)");
+        ASSERT_NE(reply.status, 0) << shown;
+        if (allowed) {
+          EXPECT_NE(reply.status, 403) << shown;
+          continue;
+        }
+        EXPECT_EQ(reply.status, 403) << shown;
+        EXPECT_EQ(reply.body, R"({"error":"Forbidden"})") << shown;
+        EXPECT_EQ(reply.header("Content-Type"), "application/json") << shown;
+        EXPECT_EQ(reply.header("Access-Control-Allow-Origin"), "*") << shown;
+        EXPECT_EQ(read_text(daemon.settings_path()), settings_before) << shown;
+        EXPECT_NE(read_text(command_path), "ask:" + marker) << shown;
+      }
+    }
+  }
+  const std::string output = daemon.program().output();
+  EXPECT_NE(output.find("[Runner] Refused POST /api/settings: Origin \"null\" is another site\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("[Runner] Refused GET /api/status: Host \"evil.example\" is not an "
+                        "address\n"),
+            std::string::npos);
+  EXPECT_EQ(output.find("secret-in-query"), std::string::npos);
+}
+
+// The attack as a web page makes it: a form-like text/plain POST needs no preflight.
+TEST(ApiGuard, AForeignPageCannotReplaceTheKeysButThePageItselfCan) {
+  Daemon::Setup setup;
+  setup.settings_text = R"({"provider":"gemini","gemini_key":"AIzaSyTheUsersOwnKey"})";
+  Daemon daemon(setup);
+  const std::string before = read_text(daemon.settings_path());
+  const std::string body = R"({"api_key":"AIzaSyAttackersKey00"})";
+  const std::vector<std::string> headers{"Content-Type: text/plain;charset=UTF-8"};
+
+  auto with_origin = [&](const std::string& origin) {
+    auto all = headers;
+    all.push_back("Origin: " + origin);
+    return send_request(daemon.port(), "POST", "/api/settings", body, all);
+  };
+  EXPECT_EQ(with_origin("http://evil.example").status, 403);
+  EXPECT_EQ(read_text(daemon.settings_path()), before);
+
+  // send_request names the host as 127.0.0.1.
+  EXPECT_EQ(with_origin("http://127.0.0.1").status, 200);
+  const json stored = json::parse(read_text(daemon.settings_path()));
+  EXPECT_EQ(stored["api_key"], "AIzaSyAttackersKey00");
+  EXPECT_EQ(stored["gemini_key"], "AIzaSyAttackersKey00");
+}
+
+}  // namespace
+}  // namespace zanli::test
