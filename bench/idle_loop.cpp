@@ -20,6 +20,7 @@
 #include "app/run_loop.h"
 #include "config/overrides.h"
 #include "conversation/fixed_conversations.h"
+#include "files/files.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/text.h"
 #include "screens/apply_button.h"

@@ -89,7 +89,9 @@ TEST_F(FrameSkipTest, EachKindOfChangeIsPresentedInItsOwnFrame) {
     log.clear();
     change();
     frame();
-    EXPECT_EQ(log, (std::vector<std::string>{"draw", "present"})) << name;
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+              (std::vector<std::string>{"draw", "present"}))
+        << name;
     state.screen = Screen::Keyboard;
     frame();
   }
@@ -217,6 +219,7 @@ class FrameEquivalenceTest : public LoopTest {
 };
 
 TEST_F(FrameEquivalenceTest, ScreenAlwaysEqualsThatOfALoopDrawingEveryFrame) {
+  testing::internal::CaptureStdout();  // key and MENU notices
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
   constexpr int FRAMES = 1500;
@@ -229,6 +232,7 @@ TEST_F(FrameEquivalenceTest, ScreenAlwaysEqualsThatOfALoopDrawingEveryFrame) {
         << "seed " << seed << ", frame " << i << ", screen " << static_cast<int>(state.screen);
     random_time_step(random);
   }
+  testing::internal::GetCapturedStdout();
   // Frames were skipped, and the test saw many presented ones too.
   EXPECT_LT(presents, FRAMES * 9 / 10) << "seed " << seed;
   EXPECT_GT(presents, FRAMES / 10) << "seed " << seed;

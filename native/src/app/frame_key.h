@@ -1,7 +1,7 @@
 #pragma once
 
-// What decides whether a frame is drawn and presented. A frame whose key equals that of the last
-// presented frame would paint the same pixels, so the loop may leave the screen as it is.
+// What decides whether a frame is drawn and presented. A frame drawn from the same key as the
+// frame on the screen would paint the same pixels, so the loop may leave the screen as it is.
 
 #include <chrono>
 #include <cstddef>
@@ -21,10 +21,11 @@ namespace zanli {
 
 struct AppState;
 
-// Every value of AppState, not only those the screens draw today: a field that a panel starts to
-// draw later is then covered already. Left out are the handles (channels, job bodies, audio
-// actions, the clock) and what never changes after start-up (paths, frame size). The transcript
-// is compared in place against PresentedFrame::messages instead of being copied every frame.
+// A copy of every value of AppState, not only of those the screens draw today: a field that a
+// panel starts to draw later is then covered already. Left out are the handles (channels, job
+// bodies, audio actions, the clock) and what never changes after start-up (paths, frame size).
+// It is compared with the state in place and updated field by field, so a frame that changes
+// nothing copies nothing.
 struct FrameKey {
   Screen screen = Screen::Chat;
   std::int32_t scroll_offset = 0;
@@ -33,6 +34,7 @@ struct FrameKey {
   unsigned preset_index = 0;
   std::size_t key_row = 0, key_col = 0;
   std::string input_text;
+  std::vector<ChatMessage> messages;
   bool thinking = false;
   bool transcribing = false;
   bool recording = false;
@@ -50,21 +52,17 @@ struct FrameKey {
   bool install_running = false;
   Instant app_started_at{};
   bool running = true;
-
-  bool operator==(const FrameKey&) const = default;
 };
-
-FrameKey frame_key(const AppState& state);
 
 // True while the frame shows a picture that moves with the clock (the dictation pulse and level
 // bars, the speaking bars): such a frame differs from the last one although no state changed.
 // Keep in step with ScreenRenderer::draw, which is where the clock is read.
 bool frame_reads_clock(const AppState& state);
 
-// The frame the screen shows now: its key, the transcript it was drawn from and when.
+// The frame on the screen: the key it was drawn from and when it was presented.
 struct PresentedFrame {
-  std::optional<FrameKey> key;  // none before the first frame
-  std::vector<ChatMessage> messages;
+  bool shown = false;  // false before the first frame
+  FrameKey key;
   Instant at{};
 };
 
@@ -72,18 +70,17 @@ struct PresentedFrame {
 // presented at least this often paints over them.
 inline constexpr std::chrono::nanoseconds MAX_PRESENT_GAP = std::chrono::seconds(1);
 
-// Why this frame is drawn, gathered by the run loop after all of the frame's steps.
+// Why this frame is drawn, besides a changed key; gathered by the run loop during the frame.
 struct FrameReasons {
   bool button_applied = false;       // a button may change what no key field holds
   bool surface_wants_frame = false;  // the surface held a presented frame back (preview throttle)
 };
 
 // The one place that decides whether the frame is drawn and presented (see run_frame).
-bool frame_must_be_drawn(const PresentedFrame& last, const FrameKey& key, const AppState& state,
-                         FrameReasons reasons, Instant now);
+bool frame_must_be_drawn(const PresentedFrame& last, const AppState& state, FrameReasons reasons,
+                         Instant now);
 
-// Records the frame just presented.
-void remember_presented_frame(PresentedFrame& last, FrameKey key, const AppState& state,
-                              Instant now);
+// Records the frame about to be drawn and presented.
+void remember_presented_frame(PresentedFrame& last, const AppState& state, Instant now);
 
 }  // namespace zanli

@@ -71,13 +71,14 @@ void run_frame(AppState& state, const FrameHooks& hooks) {
   // added later. It also draws when a button was applied, while a clock-driven picture is on the
   // screen, when the surface asks for it, and at least once a second so that the firmware's
   // overlays are painted over. A needless frame only costs power; a missed one would leave a
-  // stale screen, so every doubt is settled by drawing.
-  FrameKey key = frame_key(state);
+  // stale screen, so every doubt is settled by drawing. The key is taken before drawing: a value
+  // another thread changes meanwhile (the speaking flag) then costs one more frame, never one
+  // fewer.
   const bool surface_wants_frame = hooks.surface_wants_frame && hooks.surface_wants_frame();
-  if (frame_must_be_drawn(state.presented, key, state, {button_applied, surface_wants_frame}, t0)) {
+  if (frame_must_be_drawn(state.presented, state, {button_applied, surface_wants_frame}, t0)) {
+    remember_presented_frame(state.presented, state, t0);
     hooks.draw(state);
     hooks.present();
-    remember_presented_frame(state.presented, std::move(key), state, t0);
   }
 
   if (auto sleep = frame_sleep_time(state.now() - t0)) state.clock.sleep(*sleep);
