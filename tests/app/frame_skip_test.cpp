@@ -89,9 +89,10 @@ TEST_F(FrameSkipTest, EachKindOfChangeIsPresentedInItsOwnFrame) {
     log.clear();
     change();
     frame();
-    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
-              (std::vector<std::string>{"draw", "present"}))
-        << name;
+    // Any buttons first, then the frame's draw and present.
+    const bool presented =
+        log.size() >= 2 && log[log.size() - 2] == "draw" && log.back() == "present";
+    EXPECT_TRUE(presented) << name;
     state.screen = Screen::Keyboard;
     frame();
   }
@@ -219,20 +220,24 @@ class FrameEquivalenceTest : public LoopTest {
 };
 
 TEST_F(FrameEquivalenceTest, ScreenAlwaysEqualsThatOfALoopDrawingEveryFrame) {
-  testing::internal::CaptureStdout();  // key and MENU notices
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
   constexpr int FRAMES = 1500;
-  for (int i = 0; i < FRAMES; ++i) {
+  std::string mismatch;
+  testing::internal::CaptureStdout();  // key and MENU notices
+  for (int i = 0; i < FRAMES && mismatch.empty(); ++i) {
     const int burst = std::uniform_int_distribution<int>(0, 3)(random) == 0 ? 2 : 1;
     for (int e = 0; e < burst; ++e) random_event(random);
     frame();
     reference.draw(state);
-    ASSERT_TRUE(screen == reference_surface.pixels)
-        << "seed " << seed << ", frame " << i << ", screen " << static_cast<int>(state.screen);
+    if (screen != reference_surface.pixels) {
+      mismatch = "frame " + std::to_string(i) + " on screen " +
+                 std::to_string(static_cast<int>(state.screen));
+    }
     random_time_step(random);
   }
   testing::internal::GetCapturedStdout();
+  ASSERT_EQ(mismatch, "") << "seed " << seed;
   // Frames were skipped, and the test saw many presented ones too.
   EXPECT_LT(presents, FRAMES * 9 / 10) << "seed " << seed;
   EXPECT_GT(presents, FRAMES / 10) << "seed " << seed;
