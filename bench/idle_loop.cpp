@@ -2,8 +2,8 @@
 // "device" is ordinary memory (so presenting costs the console's full-frame copy). For each
 // still screen it prints the main thread's CPU time as a share of one core over a stretch of
 // wall time, once as the app runs (frames skipped while nothing changes) and once with every
-// frame drawn and presented, as before; and the CPU time per frame during the dictation
-// animation, which is drawn every frame either way.
+// frame drawn and presented, as before; the floor of the frame's steps with nothing drawn; and
+// the CPU time per frame during the dictation animation, which is drawn every frame either way.
 //
 // Usage: bench_idle_loop [seconds per still screen, default 10]
 #include <time.h>
@@ -71,8 +71,10 @@ struct Measure {
   long frames = 0, presents = 0;
 };
 
+enum class Mode { Skip, AlwaysDraw, NeverDraw };
+
 // Runs the loop on the scene for the given wall time.
-Measure run_scene(Size size, const Scene& scene, bool always_draw, double seconds,
+Measure run_scene(Size size, const Scene& scene, Mode mode, double seconds,
                   const std::string& settings_path) {
   Framebuffer fb = make_offscreen_framebuffer(static_cast<std::uint32_t>(size.width),
                                               static_cast<std::uint32_t>(size.height));
@@ -98,12 +100,14 @@ Measure run_scene(Size size, const Scene& scene, bool always_draw, double second
   Measure m;
   FrameHooks hooks;
   hooks.apply_button = apply_button;
-  hooks.draw = [&renderer](const AppState& s) { renderer.draw(s); };
-  hooks.present = [&fb, &m] {
-    copy_frame(fb);
+  hooks.draw = [&renderer, mode](const AppState& s) {
+    if (mode != Mode::NeverDraw) renderer.draw(s);
+  };
+  hooks.present = [&fb, &m, mode] {
+    if (mode != Mode::NeverDraw) copy_frame(fb);
     ++m.presents;
   };
-  if (always_draw) hooks.surface_wants_frame = [] { return true; };
+  if (mode == Mode::AlwaysDraw) hooks.surface_wants_frame = [] { return true; };
 
   run_frame(state, hooks);  // first frame: wrapping and glyph caches
   m.presents = 0;
@@ -144,20 +148,27 @@ int main(int argc, char** argv) {
               "presents");
   for (const Size& size : SIZES) {
     for (const Scene& scene : STILL_SCENES) {
-      const Measure skip = run_scene(size, scene, false, seconds, settings_path);
-      const Measure always = run_scene(size, scene, true, seconds, settings_path);
+      const Measure skip = run_scene(size, scene, Mode::Skip, seconds, settings_path);
+      const Measure always = run_scene(size, scene, Mode::AlwaysDraw, seconds, settings_path);
       std::printf("  %-32s %-10s %12.2f %% %12.2f %% %4ld of %ld\n", scene.name,
                   size.name().c_str(), skip.cpu_share * 100, always.cpu_share * 100, skip.presents,
                   skip.frames);
       std::fflush(stdout);
     }
   }
+  // What no skipping can save: the frame's steps (two file reads, the channels) and its sleep.
+  const Measure floor =
+      run_scene(SIZES[1], STILL_SCENES[0], Mode::NeverDraw, seconds, settings_path);
+  std::printf("  %-32s %-10s %12.2f %%\n", "floor: frame steps, no drawing", "-",
+              floor.cpu_share * 100);
+  std::fflush(stdout);
   const double animation_seconds = seconds < 3 ? seconds : 3;
   std::printf("\nDictation animation, %.0f s each: CPU time per frame\n", animation_seconds);
   std::printf("  %-10s %14s %14s %10s\n", "size", "frames skipped", "always drawn", "presents");
   for (const Size& size : SIZES) {
-    const Measure skip = run_scene(size, DICTATION, false, animation_seconds, settings_path);
-    const Measure always = run_scene(size, DICTATION, true, animation_seconds, settings_path);
+    const Measure skip = run_scene(size, DICTATION, Mode::Skip, animation_seconds, settings_path);
+    const Measure always =
+        run_scene(size, DICTATION, Mode::AlwaysDraw, animation_seconds, settings_path);
     std::printf("  %-10s %11.3f ms %11.3f ms %4ld of %ld\n", size.name().c_str(), skip.ms_per_frame,
                 always.ms_per_frame, skip.presents, skip.frames);
     std::fflush(stdout);
