@@ -3,6 +3,8 @@
 // frame, and a still screen is presented about once a second.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <future>
 #include <random>
 
