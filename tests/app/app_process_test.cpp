@@ -7,8 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <future>
+#include <sstream>
 #include <thread>
 
 #include "files/files.h"
@@ -115,6 +120,81 @@ TEST(AppProcess, SimulatorTakesCommandsAndEndsWithoutKillingOtherPrograms) {
   EXPECT_TRUE(alive(same_group.pid));
   EXPECT_TRUE(alive(named_curl.pid));
   EXPECT_TRUE(alive(named_aplay.pid));
+}
+
+// The process's own CPU time so far (user and system), from /proc.
+std::chrono::duration<double> cpu_time(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat").value_or("");
+  // Fields after the command name's closing parenthesis: state is field 3, utime 14, stime 15.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+  std::string field;
+  long long ticks = 0;
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number >= 14) ticks += std::stoll(field);
+  }
+  return std::chrono::duration<double>(static_cast<double>(ticks) /
+                                       static_cast<double>(::sysconf(_SC_CLK_TCK)));
+}
+
+// The next frame takes the command: written whole and renamed into place.
+void send_command(const AppFolders& folders, const std::string& text) {
+  const std::string command = folders.tmp.file("zanli_ai_cmd");
+  ASSERT_EQ(std::rename(folders.tmp.write("zanli_ai_cmd.part", text).c_str(), command.c_str()), 0);
+  ASSERT_TRUE(wait_for([&] { return !file_exists(command); })) << text;
+}
+
+// What every frame must do whatever it shows, on a thread of this test: read the settings file,
+// look for the command file, sleep out the frame. Returns the thread's CPU time.
+std::chrono::duration<double> frame_floor_cpu(const AppFolders& folders,
+                                              const std::atomic<bool>& stop) {
+  while (!stop) {
+    (void)read_file(folders.app.file("settings.json"));
+    (void)read_file(folders.tmp.file("zanli_ai_cmd"));
+    std::this_thread::sleep_for(16ms);
+  }
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+TEST(AppProcess, IdleOnTheEmptyChatUsesAlmostNoCpuYetACommandShowsAtOnce) {
+  AppFolders folders;
+  folders.app.write("settings.json", "{\"provider\": \"gemini\", \"api_key\": \"AIzaSyIdle\"}");
+  const std::string frame_png = folders.tmp.file("frame.png");
+  RunningProgram app(ZANLI_NATIVE_BIN, {},
+                     folders.env({{"TRIMUI_SIMULATOR", "1"}, {"ZANLI_SIM_PNG", frame_png}}),
+                     folders.work.path());
+  ASSERT_TRUE(wait_for([&] { return file_exists(frame_png); })) << app.output();
+  send_command(folders, "chat");    // the loop runs
+  std::this_thread::sleep_for(3s);  // the delayed update check has failed by now
+
+  // CPU time over wall time: the loop's own work, whatever else the machine is doing. Beside it,
+  // in the same seconds, the floor of any loop that reads the two files sixty times a second;
+  // system calls are slow on some virtual machines, where that floor alone nears 1 %.
+  std::atomic<bool> stop{false};
+  std::future<std::chrono::duration<double>> floor =
+      std::async(std::launch::async, [&] { return frame_floor_cpu(folders, stop); });
+  const auto wall_start = std::chrono::steady_clock::now();
+  const auto cpu_start = cpu_time(app.pid());
+  std::this_thread::sleep_for(10s);
+  const auto app_cpu = cpu_time(app.pid()) - cpu_start;
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
+  stop = true;
+  const double share = app_cpu / wall;
+  const double floor_share = floor.get() / wall;
+  std::printf("idle: app %.2f %% of one core, frame floor %.2f %%\n", share * 100,
+              floor_share * 100);
+  EXPECT_LE(share - floor_share, 0.01) << "app " << share << ", floor " << floor_share;
+
+  // The frame that takes the command presents it: by the time the frame after it has taken a
+  // second command, the preview shows the keyboard.
+  const std::optional<std::string> idle_frame = read_file(frame_png);
+  ASSERT_TRUE(idle_frame);
+  send_command(folders, "keyboard");
+  send_command(folders, "unknown");
+  EXPECT_NE(read_file(frame_png), idle_frame);
+  app.signal(SIGTERM);
+  EXPECT_EQ(app.wait(30s), 0);
 }
 
 TEST(AppProcess, MenuFromAnInputDeviceEndsTheApp) {

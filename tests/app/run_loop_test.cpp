@@ -274,6 +274,7 @@ TEST_F(LoopTest, DictationWithoutRecorderIsLeftToTheButtons) {
 TEST_F(LoopTest, FrameSleepsOnlyForWhatIsLeftOfSixteenMilliseconds) {
   auto frame_taking = [this](std::chrono::milliseconds cost) {
     hooks.draw = [this, cost](const AppState&) { time.advance(cost); };
+    state.presented = {};  // nothing on the screen yet: this frame draws
     time.sleeps.clear();
     frame();
     return time.sleeps;

@@ -218,12 +218,16 @@ TEST(SimulatorPng, WritesChangedFramesAtMostFourTimesASecond) {
   EXPECT_EQ((std::vector<std::uint8_t>(png.rgb.begin(), png.rgb.begin() + 6)),
             (std::vector<std::uint8_t>{0x10, 0x20, 0x30, 0xFF, 0x00, 0x00}));
 
-  // A change within the same quarter second waits; a later present writes it.
+  // A change within the same quarter second waits, and the surface asks for another present
+  // (the run loop would otherwise skip the frames of a still screen); a later present writes it.
+  EXPECT_FALSE(fb.sim.held_back);
   fb.pixels[0] = 0xFF00FF00;
   present(fb, t0 + std::chrono::milliseconds(100));
   EXPECT_EQ(read_png(path).rgb[1], 0x20);
+  EXPECT_TRUE(fb.sim.held_back);
   present(fb, t0 + std::chrono::milliseconds(260));
   EXPECT_EQ(read_png(path).rgb[1], 0xFF);
+  EXPECT_FALSE(fb.sim.held_back);
 
   // Unchanged pixels are not written again.
   std::filesystem::remove(path);

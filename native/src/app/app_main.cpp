@@ -49,6 +49,7 @@ int run_native_app(int argc, char** argv) {
   hooks.apply_button = apply_button;
   hooks.draw = [&renderer](const AppState& s) { renderer.draw(s); };
   hooks.present = [&framebuffer] { present(framebuffer); };
+  hooks.surface_wants_frame = [&framebuffer] { return framebuffer.sim.held_back; };
   run_loop(state, hooks);
 
   finish_run(state);

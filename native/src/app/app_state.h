@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/clock.h"
+#include "app/frame_key.h"
 #include "app/screen.h"
 #include "app/update_state.h"
 #include "conversation/chat_message.h"
@@ -22,6 +23,8 @@ namespace zanli {
 
 // All application state. Owned by the run loop on the main thread and touched by no other
 // thread: jobs get copies and answer through the channels; only `speech` is shared.
+// A frame is drawn only when a value here changed (FrameKey, app/frame_key.h): a new value field
+// goes into FrameKey as well.
 struct AppState {
   // Screens and navigation.
   Screen screen = Screen::Chat;
@@ -59,6 +62,7 @@ struct AppState {
   bool running = true;
   std::string voice_wav_path;
   int width = 1280, height = 720;  // final frame size W × H
+  PresentedFrame presented;        // what the screen shows; decides whether a frame is drawn
 
   JobChannels channels;
   JobBodies jobs;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/frame_key.h"
 #include "commands/command_file.h"
 #include "commands/settings_hook.h"
 #include "jobs/apply_results.h"
@@ -56,12 +57,29 @@ void run_frame(AppState& state, const FrameHooks& hooks) {
   enforce_dictation_limit(state);
 
   // Buttons in order, each to the screen current at that moment.
+  bool button_applied = false;
   while (std::optional<ButtonCode> code = state.channels.input.try_receive()) {
     hooks.apply_button(state, *code);
+    button_applied = true;
   }
 
-  hooks.draw(state);
-  hooks.present();
+  // Drawing and presenting are skipped when this frame would paint the pixels already on the
+  // screen. A frame is a pure function of the app state and, for the animations, of the clock;
+  // so the loop keys each presented frame by a copy of the state's values (FrameKey: every value
+  // of AppState, not just what is drawn today) and draws again when that key differs, whatever
+  // step changed it: a settings reload, a command, a job result or a button, including steps
+  // added later. It also draws when a button was applied, while a clock-driven picture is on the
+  // screen, when the surface asks for it, and at least once a second so that the firmware's
+  // overlays are painted over. A needless frame only costs power; a missed one would leave a
+  // stale screen, so every doubt is settled by drawing. The key is taken before drawing: a value
+  // another thread changes meanwhile (the speaking flag) then costs one more frame, never one
+  // fewer.
+  const bool surface_wants_frame = hooks.surface_wants_frame && hooks.surface_wants_frame();
+  if (frame_must_be_drawn(state.presented, state, {button_applied, surface_wants_frame}, t0)) {
+    remember_presented_frame(state.presented, state, t0);
+    hooks.draw(state);
+    hooks.present();
+  }
 
   if (auto sleep = frame_sleep_time(state.now() - t0)) state.clock.sleep(*sleep);
 }

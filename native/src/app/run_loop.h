@@ -16,6 +16,9 @@ struct FrameHooks {
   std::function<void(AppState&, ButtonCode)> apply_button;
   std::function<void(const AppState&)> draw;
   std::function<void()> present;
+  // Optional: true when the surface wants the frame presented although nothing changed (the
+  // simulator preview held a frame back). A benchmark answers true to draw every frame.
+  std::function<bool()> surface_wants_frame;
 };
 
 inline constexpr std::chrono::nanoseconds FRAME_TIME = std::chrono::milliseconds(16);
@@ -28,7 +31,8 @@ void enforce_speech_limit(AppState& state);
 // A recording older than 10 s is stopped and transcribed, as if the user had confirmed it.
 void enforce_dictation_limit(AppState& state);
 
-// One frame: files, job results, time limits, buttons, draw, present, pacing.
+// One frame: files, job results, time limits, buttons, then draw and present when the frame
+// would look different from the one on the screen, then pacing.
 void run_frame(AppState& state, const FrameHooks& hooks);
 // Frames until an exit path (or a stop signal) clears running.
 void run_loop(AppState& state, const FrameHooks& hooks);

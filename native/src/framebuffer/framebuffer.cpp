@@ -168,7 +168,8 @@ namespace {
 void write_sim_frame(Framebuffer& fb, std::chrono::steady_clock::time_point now) {
   SimFrameOutput& sim = fb.sim;
   if (sim.path.empty()) return;
-  if (sim.written && now - sim.last_write < SIM_PNG_INTERVAL) return;
+  sim.held_back = sim.written && now - sim.last_write < SIM_PNG_INTERVAL;
+  if (sim.held_back) return;
   if (sim.written && sim.last_written == fb.pixels) return;
   // A failed write is retried no sooner than the next interval.
   sim.last_write = now;

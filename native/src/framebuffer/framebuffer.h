@@ -26,6 +26,9 @@ struct SimFrameOutput {
   std::vector<Color> last_written;  // pixels of the last PNG written
   std::chrono::steady_clock::time_point last_write{};
   bool written = false;
+  // A presented frame was not written because the last write was too recent; the run loop then
+  // keeps presenting until it is, so the preview ends on the last presented frame.
+  bool held_back = false;
 };
 
 struct Framebuffer {

@@ -13,6 +13,9 @@
 
 namespace zanli {
 
+// The run loop draws only when the frame would change (app/frame_key.h): whatever is read here
+// must be a value of AppState, and a picture that reads the clock must be listed in
+// frame_reads_clock.
 void ScreenRenderer::draw(const AppState& state) {
   Graphics& graphics = *graphics_;
   const Instant now = state.now();

@@ -1,0 +1,179 @@
+// The run loop with the real screens, the real clock and its 16 ms pacing, on a surface whose
+// "device" is ordinary memory (so presenting costs the console's full-frame copy). For each
+// still screen it prints the main thread's CPU time as a share of one core over a stretch of
+// wall time, once as the app runs (frames skipped while nothing changes) and once with every
+// frame drawn and presented, as before; the floor of the frame's steps with nothing drawn; and
+// the CPU time per frame during the dictation animation, which is drawn every frame either way.
+//
+// Usage: bench_idle_loop [seconds per still screen, default 10]
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/run_loop.h"
+#include "config/overrides.h"
+#include "conversation/fixed_conversations.h"
+#include "files/files.h"
+#include "framebuffer/framebuffer.h"
+#include "graphics/text.h"
+#include "screens/apply_button.h"
+#include "screens/draw_frame.h"
+#include "screens/gallery_scenes.h"
+#include "settings/ai_settings.h"
+
+namespace zanli::bench {
+namespace {
+
+struct Size {
+  int width, height;
+  std::string name() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+const Size SIZES[] = {{1024, 768}, {1280, 720}};
+
+struct Scene {
+  const char* name;
+  std::function<void(AppState&)> prepare;
+};
+
+std::vector<ChatMessage> long_transcript() {
+  std::vector<ChatMessage> messages;
+  for (int i = 0; i < 50; ++i) {
+    for (const std::vector<ChatMessage>& part : {demo_conversation(), mock_conversation()}) {
+      messages.insert(messages.end(), part.begin(), part.end());
+    }
+  }
+  return messages;
+}
+
+const Scene STILL_SCENES[] = {
+    {"empty chat", [](AppState&) {}},
+    {"long transcript (200 entries)", [](AppState& s) { s.messages = long_transcript(); }},
+    {"keyboard", [](AppState& s) { s.screen = Screen::Keyboard; }},
+};
+const Scene DICTATION = {"dictation", [](AppState& s) { s.screen = Screen::VoiceDictation; }};
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct Measure {
+  double cpu_share = 0;     // of one core
+  double ms_per_frame = 0;  // CPU time per frame
+  long frames = 0, presents = 0;
+};
+
+enum class Mode { Skip, AlwaysDraw, NeverDraw };
+
+// Runs the loop on the scene for the given wall time.
+Measure run_scene(Size size, const Scene& scene, Mode mode, double seconds,
+                  const std::string& settings_path) {
+  Framebuffer fb = make_offscreen_framebuffer(static_cast<std::uint32_t>(size.width),
+                                              static_cast<std::uint32_t>(size.height));
+  std::vector<std::uint8_t> device(fb.pixels.size() * 4);
+  fb.map = device.data();
+  fb.map_len = device.size();
+  Result<Graphics> graphics = create_graphics(fb);
+  if (!graphics) {
+    std::fprintf(stderr, "%s\n", graphics.error().c_str());
+    std::exit(1);
+  }
+  ScreenRenderer renderer(*graphics);
+
+  AppState state;
+  prepare_gallery_state(state, size.width, size.height, true);
+  state.clock = AppClock{};
+  state.app_started_at = state.now();
+  state.speech_started_at = state.now();
+  state.settings_path = settings_path;
+  state.settings_file_text = read_file(settings_path);
+  scene.prepare(state);
+
+  Measure m;
+  FrameHooks hooks;
+  hooks.apply_button = apply_button;
+  hooks.draw = [&renderer, mode](const AppState& s) {
+    if (mode != Mode::NeverDraw) renderer.draw(s);
+  };
+  hooks.present = [&fb, &m, mode] {
+    if (mode != Mode::NeverDraw) copy_frame(fb);
+    ++m.presents;
+  };
+  if (mode == Mode::AlwaysDraw) hooks.surface_wants_frame = [] { return true; };
+
+  run_frame(state, hooks);  // first frame: wrapping and glyph caches
+  m.presents = 0;
+  const auto wall_start = std::chrono::steady_clock::now();
+  const double cpu_start = thread_cpu_seconds();
+  const auto end = wall_start + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    run_frame(state, hooks);
+    ++m.frames;
+  }
+  const double cpu = thread_cpu_seconds() - cpu_start;
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  m.cpu_share = cpu / wall;
+  m.ms_per_frame = cpu * 1000 / static_cast<double>(m.frames);
+  return m;
+}
+
+}  // namespace
+}  // namespace zanli::bench
+
+int main(int argc, char** argv) {
+  using namespace zanli;
+  using namespace zanli::bench;
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+  // The command file is looked for (and absent) every frame, as in the app.
+  char folder[] = "/tmp/zanli-bench-XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  setenv("ZANLI_TMP_DIR", folder, 1);
+  reload_overrides();
+  const std::string settings_path = std::string(folder) + "/settings.json";
+  AiSettings settings = default_settings();
+  settings.api_key = "AIzaSyBenchKey";
+  if (!save_settings(settings_path, settings, SettingsFlavor::App)) return 1;
+
+  std::printf("Still screens, %.0f s each: main thread CPU as a share of one core\n", seconds);
+  std::printf("  %-32s %-10s %14s %14s %10s\n", "screen", "size", "frames skipped", "always drawn",
+              "presents");
+  for (const Size& size : SIZES) {
+    for (const Scene& scene : STILL_SCENES) {
+      const Measure skip = run_scene(size, scene, Mode::Skip, seconds, settings_path);
+      const Measure always = run_scene(size, scene, Mode::AlwaysDraw, seconds, settings_path);
+      std::printf("  %-32s %-10s %12.2f %% %12.2f %% %4ld of %ld\n", scene.name,
+                  size.name().c_str(), skip.cpu_share * 100, always.cpu_share * 100, skip.presents,
+                  skip.frames);
+      std::fflush(stdout);
+    }
+  }
+  // What no skipping can save: the frame's steps (two file reads, the channels) and its sleep.
+  const Measure floor =
+      run_scene(SIZES[1], STILL_SCENES[0], Mode::NeverDraw, seconds, settings_path);
+  std::printf("  %-32s %-10s %12.2f %%\n", "floor: frame steps, no drawing", "-",
+              floor.cpu_share * 100);
+  std::fflush(stdout);
+  const double animation_seconds = seconds < 3 ? seconds : 3;
+  std::printf("\nDictation animation, %.0f s each: CPU time per frame\n", animation_seconds);
+  std::printf("  %-10s %14s %14s %10s\n", "size", "frames skipped", "always drawn", "presents");
+  for (const Size& size : SIZES) {
+    const Measure skip = run_scene(size, DICTATION, Mode::Skip, animation_seconds, settings_path);
+    const Measure always =
+        run_scene(size, DICTATION, Mode::AlwaysDraw, animation_seconds, settings_path);
+    std::printf("  %-10s %11.3f ms %11.3f ms %4ld of %ld\n", size.name().c_str(), skip.ms_per_frame,
+                always.ms_per_frame, skip.presents, skip.frames);
+    std::fflush(stdout);
+  }
+  std::remove(settings_path.c_str());
+  std::remove(folder);
+  return 0;
+}

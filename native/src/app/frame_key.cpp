@@ -1,0 +1,77 @@
+#include "app/frame_key.h"
+
+#include "app/app_state.h"
+#include "app/run_loop.h"
+
+namespace zanli {
+
+namespace {
+
+// The one list of what a key holds: `pair` gets each key member with the state's value, and the
+// answer is true when every call answered true.
+template <class Key, class Pair>
+bool pair_fields(Key& key, const AppState& state, Pair pair) {
+  const std::optional<VoiceRecorder>& recording = state.recording;
+  return pair(key.screen, state.screen) && pair(key.scroll_offset, state.scroll_offset) &&
+         pair(key.starter_focus, state.starter_focus) && pair(key.dock_focus, state.dock_focus) &&
+         pair(key.preset_index, state.preset_index) && pair(key.key_row, state.keyboard.key_row) &&
+         pair(key.key_col, state.keyboard.key_col) &&
+         pair(key.input_text, state.keyboard.input_text) && pair(key.messages, state.messages) &&
+         pair(key.thinking, state.thinking) && pair(key.transcribing, state.transcribing) &&
+         pair(key.recording, recording.has_value()) &&
+         pair(key.recorder_running, recording && recording->process.has_value()) &&
+         pair(key.recording_started, recording ? recording->started : Instant{}) &&
+         // Set and cleared by speech jobs on their own threads.
+         pair(key.speaking, state.speaking()) &&
+         pair(key.speech_started_at, state.speech_started_at) &&
+         pair(key.settings, state.settings) &&
+         pair(key.settings_file_text, state.settings_file_text) &&
+         pair(key.last_seen_api_key, state.last_seen_api_key) &&
+         pair(key.key_linked_at, state.key_linked_at) && pair(key.local_ip, state.local_ip) &&
+         pair(key.update_state, state.update_state) &&
+         pair(key.pending_update, state.pending_update) &&
+         pair(key.install_running, state.install_running) &&
+         pair(key.app_started_at, state.app_started_at) && pair(key.running, state.running);
+}
+
+bool key_matches(const FrameKey& key, const AppState& state) {
+  return pair_fields(key, state, [](const auto& held, const auto& value) { return held == value; });
+}
+
+void update_key(FrameKey& key, const AppState& state) {
+  pair_fields(key, state, [](auto& held, const auto& value) {
+    if (!(held == value)) held = value;  // a long transcript is compared, not copied again
+    return true;
+  });
+}
+
+}  // namespace
+
+bool frame_reads_clock(const AppState& state) {
+  switch (state.screen) {
+    case Screen::VoiceDictation:
+      return true;  // pulse and level bars (the pulse moves while transcribing too)
+    case Screen::Chat:
+      return state.speaking();  // the speaking indicator's bars
+    default:
+      return false;  // the other panels cover the chat view and draw no clock
+  }
+}
+
+bool frame_must_be_drawn(const PresentedFrame& last, const AppState& state, FrameReasons reasons,
+                         Instant now) {
+  if (!last.shown) return true;
+  if (reasons.button_applied || reasons.surface_wants_frame) return true;
+  if (frame_reads_clock(state)) return true;
+  // Presented in the last frame before the gap would grow beyond MAX_PRESENT_GAP.
+  if (now - last.at + FRAME_TIME > MAX_PRESENT_GAP) return true;
+  return !key_matches(last.key, state);
+}
+
+void remember_presented_frame(PresentedFrame& last, const AppState& state, Instant now) {
+  update_key(last.key, state);
+  last.shown = true;
+  last.at = now;
+}
+
+}  // namespace zanli
