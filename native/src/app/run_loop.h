@@ -16,6 +16,9 @@ struct FrameHooks {
   std::function<void(AppState&, ButtonCode)> apply_button;
   std::function<void(const AppState&)> draw;
   std::function<void()> present;
+  // Optional: takes buttons from a source read on the loop's own thread (the desktop window)
+  // into the input channel, just before the channel is drained.
+  std::function<void()> poll_input;
 };
 
 inline constexpr std::chrono::nanoseconds FRAME_TIME = std::chrono::milliseconds(16);
@@ -36,5 +39,7 @@ void run_loop(AppState& state, const FrameHooks& hooks);
 // SIGINT and SIGTERM end the loop the orderly way (speech stopped, closing line, screen
 // blanked) instead of killing the app mid-frame.
 void install_stop_signals();
+// Ends the loop after the current frame the same way as SIGTERM (the desktop window was closed).
+void request_stop();
 
 }  // namespace zanli
