@@ -57,25 +57,31 @@ void BM_FrameCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameCopy);
 
+// One window for every run of the window benchmarks: SDL is set up once per process, as in the
+// app. Needs a display (display_ratios.sh starts Xvfb when there is none).
+DesktopWindow* bench_window() {
+  static DesktopWindowPtr window = open_desktop_window(W, H, {});
+  return window.get();
+}
+
 // What the desktop window adds to each presented frame in simulator mode: the frame uploaded
-// and drawn into a window of the frame's size. Needs a display (display_ratios.sh starts Xvfb
-// when there is none); wall time, since the display server does part of the work.
+// and drawn into a window of the frame's size. Wall time: the display server does part of it.
 void BM_WindowShowFrame(benchmark::State& state) {
-  Framebuffer fb = make_offscreen_framebuffer(W, H);
-  clear(fb, 0xFF131314);
-  DesktopWindowPtr window = open_desktop_window(W, H, {});
-  if (!window) {
+  DesktopWindow* window = bench_window();
+  if (window == nullptr) {
     state.SkipWithError("no display");
     return;
   }
+  Framebuffer fb = make_offscreen_framebuffer(W, H);
+  clear(fb, 0xFF131314);
   for (auto _ : state) show_frame(*window, fb);
 }
 BENCHMARK(BM_WindowShowFrame)->UseRealTime();
 
 // The window's event poll on a frame without events, which every frame pays.
 void BM_WindowIdlePoll(benchmark::State& state) {
-  DesktopWindowPtr window = open_desktop_window(W, H, {});
-  if (!window) {
+  DesktopWindow* window = bench_window();
+  if (window == nullptr) {
     state.SkipWithError("no display");
     return;
   }

@@ -20,6 +20,7 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "window/close_request.h"
+#include "window/virtual_display.h"
 
 namespace zanli::test {
 namespace {
@@ -28,31 +29,6 @@ using namespace std::chrono_literals;
 
 constexpr int W = 1280;
 constexpr int H = 720;
-
-// Xvfb on a display number of its own choosing, so tests and desktops never collide.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    server_ = std::make_unique<RunningProgram>(
-        "Xvfb", std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                                         "1600x1200x24"});
-    if (server_->wait_for_output("\n", 30s))
-      name_ = ":" + server_->output().substr(0, server_->output().find('\n'));
-  }
-  const std::string& name() const { return name_; }
-
-  // A tool run against this display only.
-  ToolOutput run(const std::string& program, std::vector<std::string> args) const {
-    args.insert(args.begin(), {"DISPLAY=" + name_, program});
-    RunResult result = run_tool("env", args);
-    EXPECT_TRUE(result.ok()) << program;
-    return result.ok() ? *result : ToolOutput{};
-  }
-
- private:
-  std::unique_ptr<RunningProgram> server_;
-  std::string name_;
-};
 
 // The pixels of a frame as the screenshot has them: red, green, blue bytes, row by row.
 std::string rgb_bytes(const std::vector<Color>& pixels) {
@@ -92,7 +68,7 @@ class ExpectedFrames {
 class WindowedApp : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!file_exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb (Debian xvfb) is not installed";
+    if (!file_exists(XVFB_PATH)) GTEST_SKIP() << "Xvfb (Debian xvfb) is not installed";
     display_ = std::make_unique<VirtualDisplay>();
     ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
   }
@@ -142,6 +118,7 @@ TEST_F(WindowedApp, KeysDriveTheScreensAndClosingEndsTheApp) {
       {"WAYLAND_DISPLAY", ""},
       {"SDL_VIDEODRIVER", "x11"},
       {"ZANLI_WINDOW", "1"},
+      {"ZANLI_SIM_PNG", tmp_.file("frame.png")},
       {"TRIMUI_SIMULATOR", "1"},
       {"ZANLI_TMP_DIR", tmp_.path()},
       {"ZANLI_APP_DIR", app_.path()},
@@ -202,6 +179,8 @@ TEST_F(WindowedApp, KeysDriveTheScreensAndClosingEndsTheApp) {
   ASSERT_TRUE(request_window_close(display_->name(), std::stoul(window_)));
   EXPECT_EQ(app.wait(30s), 0) << app.output() << app.error_output();
   EXPECT_NE(app.output().find("ZANLI-AI closed cleanly.\n"), std::string::npos) << app.output();
+  // The preview file is written alongside the window.
+  EXPECT_TRUE(file_exists(tmp_.file("frame.png")));
 }
 
 TEST(WindowWithoutDisplay, AppSaysSoAndRunsOn) {
@@ -231,7 +210,7 @@ TEST(WindowWithoutDisplay, AppSaysSoAndRunsOn) {
   }
   EXPECT_TRUE(file_exists(frame_png));
   app.signal(SIGTERM);
-  EXPECT_EQ(app.wait(30s), 0);
+  EXPECT_EQ(app.wait(30s), 0) << app.output() << app.error_output();
 }
 
 }  // namespace
