@@ -1,6 +1,6 @@
 // Frame costs of the display: the floor every frame pays (clear + present of 1280 x 720 into a
-// mapped buffer) and the heaviest drawing of a frame measured against it. Ratios:
-// display_ratios.sh.
+// mapped buffer), the heaviest drawing of a frame, and the desktop window's share of a presented
+// frame, all measured against it. Ratios: display_ratios.sh.
 
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
@@ -13,6 +13,7 @@
 #include "framebuffer/framebuffer.h"
 #include "graphics/primitives.h"
 #include "graphics/text.h"
+#include "window/desktop_window.h"
 
 namespace zanli {
 namespace {
@@ -44,6 +45,49 @@ void BM_Floor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Floor);
+
+// The copy alone: what presenting costs on the console.
+void BM_FrameCopy(benchmark::State& state) {
+  MappedSurface s;
+  clear(s.fb, 0xFF131314);
+  for (auto _ : state) {
+    present(s.fb);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FrameCopy);
+
+// One window for every run of the window benchmarks: SDL is set up once per process, as in the
+// app. Needs a display (display_ratios.sh starts Xvfb when there is none).
+DesktopWindow* bench_window() {
+  static DesktopWindowPtr window = open_desktop_window(W, H, {});
+  return window.get();
+}
+
+// What the desktop window adds to each presented frame in simulator mode: the frame uploaded
+// and drawn into a window of the frame's size. Wall time: the display server does part of it.
+void BM_WindowShowFrame(benchmark::State& state) {
+  DesktopWindow* window = bench_window();
+  if (window == nullptr) {
+    state.SkipWithError("no display");
+    return;
+  }
+  Framebuffer fb = make_offscreen_framebuffer(W, H);
+  clear(fb, 0xFF131314);
+  for (auto _ : state) show_frame(*window, fb);
+}
+BENCHMARK(BM_WindowShowFrame)->UseRealTime();
+
+// The window's event poll on a frame without events, which every frame pays.
+void BM_WindowIdlePoll(benchmark::State& state) {
+  DesktopWindow* window = bench_window();
+  if (window == nullptr) {
+    state.SkipWithError("no display");
+    return;
+  }
+  for (auto _ : state) poll_window_events(*window);
+}
+BENCHMARK(BM_WindowIdlePoll)->UseRealTime();
 
 // As on the welcome screen: the glow goes onto the freshly cleared background.
 void BM_Glow(benchmark::State& state) {

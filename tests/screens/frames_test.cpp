@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "conversation/chat_view.h"
+#include "conversation/fixed_conversations.h"
 #include "conversation/transcript_layout.h"
 #include "framebuffer/frame_png.h"
 #include "graphics/font.h"
@@ -209,6 +210,95 @@ TEST(Frames, BubbleTextNeverLeavesItsBubble) {
   EXPECT_EQ(wrap_message({"user", "x"}, metrics).height - 13, 41);
   EXPECT_LE(lowest, 36);
   EXPECT_GE(highest, -13);
+}
+
+// The thinking placeholder is as wide as its line needs, like any assistant bubble: nothing of
+// the text lies beyond the bubble's right edge, and the text reaches into the bubble's last
+// 48 columns (the bubble is no wider than needed).
+TEST(Frames, ThinkingTextStaysInsideItsBubble) {
+  for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{1024, 768}}) {
+    for (const char* provider : {"gemini", "openai"}) {
+      Frame frame(w, h);
+      AppState state;
+      prepare_gallery_state(state, w, h, true);
+      state.messages = {{"user", "Tell me one more secret."}};
+      state.thinking = true;
+      state.settings.provider = provider;
+      frame.renderer.draw(state);
+      Graphics& graphics = *frame.graphics;
+      const TextMetrics metrics{
+          [&](std::string_view text, int width) { return graphics.wrap_text(text, width); },
+          [&](std::string_view text) { return graphics.measure_text(text, 20.0f); }};
+      TranscriptWrapCache cache;
+      const std::string text = thinking_text(provider);
+      const auto boxes = visible_bubbles(state.messages, true, {text}, w, h, 0, cache, metrics);
+      ASSERT_EQ(boxes.size(), 2u);
+      const BubbleBox& box = boxes.back();
+      ASSERT_TRUE(box.thinking);
+      EXPECT_EQ(box.w, graphics.measure_text(text, 20.0f) + 48) << provider;
+
+      int ink_right = -1;
+      for (int y = box.y; y < box.y + box.h; ++y) {
+        for (int x = box.x + box.w; x < w; ++x) {
+          ASSERT_EQ(frame.at(x, y), DARK_THEME.background)
+              << provider << " " << w << " at " << x << "," << y;
+        }
+        for (int x = box.x + 2; x < box.x + box.w - 2; ++x) {
+          if (y > box.y + 28 && y < box.y + box.h - 2 &&
+              frame.at(x, y) != DARK_THEME.assistant_fill) {
+            ink_right = std::max(ink_right, x);
+          }
+        }
+      }
+      EXPECT_GT(ink_right, box.x + box.w - 48) << provider << " " << w;
+    }
+  }
+}
+
+// The speaking pill holds its bars and then its text, apart: on the row through the middle of
+// the bars, every bar pixel lies inside the pill's outline and left of the text's first ink.
+TEST(Frames, SpeakingBarsSitBeforeTheirText) {
+  for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{1024, 768}}) {
+    for (const double seconds : {0.0, 0.4, 1.3}) {
+      Frame frame(w, h);
+      AppState state;
+      prepare_gallery_state(state, w, h, true);
+      state.messages = mock_conversation();
+      state.speech->speaking_flag = true;
+      state.speech_started_at =
+          state.now() - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(seconds));
+      frame.renderer.draw(state);
+      const SpeakingIndicatorLayout at = speaking_indicator_layout(*frame.graphics, w, h);
+      const int mid = h - 127;
+      // The outline has the bars' colour: its few columns at each end are left out. Within ten
+      // rows of the middle the pill covers its whole width, so nothing of the chat shows there.
+      const int inner_left = at.pill_x + 4;
+      const int inner_right = at.pill_x + at.pill_w - 4;
+      int bar_left = w, bar_right = -1;
+      for (int x = inner_left; x < inner_right; ++x) {
+        if (frame.at(x, mid) == 0xFF38BDF8u) {
+          bar_left = std::min(bar_left, x);
+          bar_right = std::max(bar_right, x);
+        }
+      }
+      // White text over the dark pill: only the text has a strong red channel.
+      int text_left = w, text_right = -1;
+      for (int y = mid - 10; y <= mid + 10; ++y) {
+        for (int x = inner_left; x < inner_right; ++x) {
+          if (((frame.at(x, y) >> 16) & 0xFF) > 0x80) {
+            text_left = std::min(text_left, x);
+            text_right = std::max(text_right, x);
+          }
+        }
+      }
+      ASSERT_LE(bar_left, bar_right) << "no bars drawn";
+      ASSERT_LE(text_left, text_right) << "no text drawn";
+      EXPECT_GE(bar_left, at.pill_x + 20) << w << " " << seconds;  // past the rounded end
+      EXPECT_LT(bar_right, text_left - 8) << w << " " << seconds;
+      EXPECT_LT(text_right, at.pill_x + at.pill_w - 16) << w << " " << seconds;
+    }
+  }
 }
 
 // The chat view skips clearing what its bubbles and header cover: whatever the surface held

@@ -66,7 +66,7 @@ std::vector<BubbleBox> reference_layout(const std::vector<ChatMessage>& messages
   }
   if (thinking) {
     BubbleBox b;
-    b.w = 360;
+    b.w = wrap_message({"assistant", "thinking"}, METRICS).width;  // as wide as its one line
     b.h = 56;
     b.x = 32;
     b.thinking = true;

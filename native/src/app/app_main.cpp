@@ -9,10 +9,12 @@
 #include "app/exit_paths.h"
 #include "app/run_loop.h"
 #include "app/startup.h"
+#include "config/overrides.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/text.h"
 #include "screens/apply_button.h"
 #include "screens/draw_frame.h"
+#include "window/desktop_window.h"
 
 namespace zanli {
 
@@ -43,16 +45,28 @@ int run_native_app(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   prepare_app_state(state, parse_app_options(args));
 
+  // On a desktop the simulator's frames can go to a window, whose keys drive the app.
+  DesktopWindowPtr window;
+  if (overrides().window && framebuffer.is_simulator()) {
+    window = open_desktop_window(framebuffer.width, framebuffer.height,
+                                 {state.channels.input.sender(), request_stop});
+  }
+
   install_stop_signals();
   FrameHooks hooks;
   ScreenRenderer renderer(*graphics);
   hooks.apply_button = apply_button;
   hooks.draw = [&renderer](const AppState& s) { renderer.draw(s); };
-  hooks.present = [&framebuffer] { present(framebuffer); };
+  hooks.present = [&framebuffer, &window] {
+    present(framebuffer);
+    if (window) show_frame(*window, framebuffer);
+  };
   hooks.surface_wants_frame = [&framebuffer] { return framebuffer.sim.held_back; };
+  if (window) hooks.poll_input = [&window] { poll_window_events(*window); };
   run_loop(state, hooks);
 
   finish_run(state);
+  window.reset();
   close_framebuffer(framebuffer);
   return 0;
 }

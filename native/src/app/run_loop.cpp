@@ -57,6 +57,7 @@ void run_frame(AppState& state, const FrameHooks& hooks) {
   enforce_dictation_limit(state);
 
   // Buttons in order, each to the screen current at that moment.
+  if (hooks.poll_input) hooks.poll_input();
   bool button_applied = false;
   while (std::optional<ButtonCode> code = state.channels.input.try_receive()) {
     hooks.apply_button(state, *code);
@@ -97,6 +98,10 @@ void install_stop_signals() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+}
+
+void request_stop() {
+  stop_signal_seen = 1;
 }
 
 }  // namespace zanli

@@ -19,6 +19,9 @@ struct FrameHooks {
   // Optional: true when the surface wants the frame presented although nothing changed (the
   // simulator preview held a frame back). A benchmark answers true to draw every frame.
   std::function<bool()> surface_wants_frame;
+  // Optional: takes buttons from a source read on the loop's own thread (the desktop window)
+  // into the input channel, just before the channel is drained.
+  std::function<void()> poll_input;
 };
 
 inline constexpr std::chrono::nanoseconds FRAME_TIME = std::chrono::milliseconds(16);
@@ -40,5 +43,7 @@ void run_loop(AppState& state, const FrameHooks& hooks);
 // SIGINT and SIGTERM end the loop the orderly way (speech stopped, closing line, screen
 // blanked) instead of killing the app mid-frame.
 void install_stop_signals();
+// Ends the loop after the current frame the same way as SIGTERM (the desktop window was closed).
+void request_stop();
 
 }  // namespace zanli

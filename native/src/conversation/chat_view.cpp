@@ -211,18 +211,32 @@ int speaking_bar_height(double seconds, int k) {
   return static_cast<int>(std::floor(level * 34.0)) + 8;
 }
 
+SpeakingIndicatorLayout speaking_indicator_layout(const Graphics& graphics, int screen_w,
+                                                  int screen_h) {
+  SpeakingIndicatorLayout layout;
+  const int text_w = graphics.measure_text(SPEAKING_TEXT, 16.0f);
+  layout.pill_w = SPEAKING_BARS_X + SPEAKING_BARS_SPAN + SPEAKING_TEXT_GAP + text_w + SPEAKING_PAD;
+  layout.pill_x = (screen_w - layout.pill_w) / 2;
+  layout.pill_y = screen_h - 150;
+  layout.bars_x = layout.pill_x + SPEAKING_BARS_X;
+  layout.text_x = layout.bars_x + SPEAKING_BARS_SPAN + SPEAKING_TEXT_GAP;
+  return layout;
+}
+
 void draw_speaking_indicator(Graphics& graphics, double seconds) {
   Framebuffer& fb = graphics.surface();
-  const int w = static_cast<int>(fb.width);
   const int h = static_cast<int>(fb.height);
-  const int x = (w - 360) / 2;
-  fill_rounded_rect(fb, x, h - 150, 360, 46, 23, 0xF0031E38);
-  draw_rounded_rect(fb, x, h - 150, 360, 46, 23, 2, 0xFF38BDF8);
+  // The bars come first and the text after them, both inside the pill, which is as wide as they
+  // need (bars drawn from a fixed place ran over the start of the text and out of the pill).
+  const SpeakingIndicatorLayout at =
+      speaking_indicator_layout(graphics, static_cast<int>(fb.width), h);
+  fill_rounded_rect(fb, at.pill_x, at.pill_y, at.pill_w, 46, 23, 0xF0031E38);
+  draw_rounded_rect(fb, at.pill_x, at.pill_y, at.pill_w, 46, 23, 2, 0xFF38BDF8);
   for (int k = 0; k <= 8; ++k) {
     const int bar = speaking_bar_height(seconds, k);
-    fill_rounded_rect(fb, x - 9 + 14 * k, h - 127 - bar / 2, 6, bar, 3, 0xFF38BDF8);
+    fill_rounded_rect(fb, at.bars_x + 14 * k, h - 127 - bar / 2, 6, bar, 3, 0xFF38BDF8);
   }
-  graphics.draw_text("Speaking... Press [B] to Stop", x + 96, h - 136, 0xFFFFFFFF, 16.0f);
+  graphics.draw_text(SPEAKING_TEXT, at.text_x, h - 136, 0xFFFFFFFF, 16.0f);
 }
 
 // ---- Frame ----

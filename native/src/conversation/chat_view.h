@@ -46,6 +46,26 @@ struct ChatViewCache {
 void draw_chat_view(Graphics& graphics, const Theme& theme, const ChatView& view,
                     ChatViewCache& cache);
 
+inline constexpr std::string_view SPEAKING_TEXT = "Speaking... Press [B] to Stop";
+// Inside the speaking pill, from its left edge: the nine bars (6 wide, 14 apart) begin past the
+// rounded end, where even the tallest bar clears the outline; then a gap, the text, and as much
+// room after the text as before the bars.
+inline constexpr int SPEAKING_BARS_X = 24;
+inline constexpr int SPEAKING_BARS_SPAN = 8 * 14 + 6;
+inline constexpr int SPEAKING_TEXT_GAP = 16;
+inline constexpr int SPEAKING_PAD = 24;
+
+struct SpeakingIndicatorLayout {
+  int pill_x = 0;
+  int pill_y = 0;
+  int pill_w = 0;  // 46 high
+  int bars_x = 0;  // left edge of bar 0
+  int text_x = 0;
+};
+
+SpeakingIndicatorLayout speaking_indicator_layout(const Graphics& graphics, int screen_w,
+                                                  int screen_h);
+
 // The pill with the animated bars shown while speech plays; `seconds` since speech started.
 void draw_speaking_indicator(Graphics& graphics, double seconds);
 

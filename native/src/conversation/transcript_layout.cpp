@@ -6,16 +6,26 @@ namespace zanli {
 
 namespace {
 
-WrappedMessage box_for(bool user, std::vector<std::string> lines, const TextMetrics& metrics) {
-  WrappedMessage wrapped;
+int widest_line(const std::vector<std::string>& lines, const TextMetrics& metrics) {
   int widest = 0;
   for (const std::string& line : lines) widest = std::max(widest, metrics.measure(line));
+  return widest;
+}
+
+int assistant_box_width(const std::vector<std::string>& lines, const TextMetrics& metrics) {
+  if (lines.empty()) return 180;
+  return std::min(std::max(widest_line(lines, metrics) + 48, 180), 860);
+}
+
+WrappedMessage box_for(bool user, std::vector<std::string> lines, const TextMetrics& metrics) {
+  WrappedMessage wrapped;
   const int count = static_cast<int>(lines.size());
   if (user) {
+    const int widest = widest_line(lines, metrics);
     wrapped.width = lines.empty() ? 120 : std::min(std::max(widest + 40, 120), 700);
     wrapped.height = LINE_PITCH * count + 24;
   } else {
-    wrapped.width = lines.empty() ? 180 : std::min(std::max(widest + 48, 180), 860);
+    wrapped.width = assistant_box_width(lines, metrics);
     wrapped.height = LINE_PITCH * count + 36;
   }
   wrapped.lines = std::move(lines);
@@ -59,7 +69,8 @@ std::vector<BubbleBox> visible_bubbles(const std::vector<ChatMessage>& messages,
     box.message = i;
     if (i == messages.size()) {
       box.thinking = true;
-      box.w = THINKING_BOX_WIDTH;
+      // As wide as its text, like every assistant bubble (a fixed width cut the text off).
+      box.w = assistant_box_width(thinking_lines, metrics);
       box.h = THINKING_BOX_HEIGHT;
       box.lines = &thinking_lines;
     } else {

@@ -14,7 +14,7 @@ namespace zanli {
 
 inline constexpr int USER_WRAP_WIDTH = 640;
 inline constexpr int ASSISTANT_WRAP_WIDTH = 780;
-inline constexpr int THINKING_BOX_WIDTH = 360;
+// The thinking placeholder: one line, as wide as its text like any assistant box, this tall.
 inline constexpr int THINKING_BOX_HEIGHT = 56;
 inline constexpr int BUBBLE_GAP = 16;
 inline constexpr int LINE_PITCH = 30;
