@@ -10,8 +10,10 @@ std::string env_or(const char* name, std::string_view fallback) {
   return (value && *value) ? std::string(value) : std::string(fallback);
 }
 
+// Never destroyed: detached job threads (an update check, a chat) may still read it while the
+// process runs its exit handlers after the closing line.
 Overrides& current() {
-  static Overrides value = overrides_from_environment();
+  static Overrides& value = *new Overrides(overrides_from_environment());
   return value;
 }
 
