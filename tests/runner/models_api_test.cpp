@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <thread>
+
 #include "api/models_api.h"
 #include "runner/runner_harness.h"
 #include "support/fake_http_server.h"
@@ -146,6 +148,19 @@ TEST_F(ModelsApi, AFailedListingIsAnEmptyList) {
   const json local_file =
       json::parse(daemon_->get("/api/models?api_key=k&endpoint=file:///etc").body);
   EXPECT_EQ(local_file["count"], 0);
+}
+
+// The listing's curl, started while the daemon holds its listening socket and the phone's
+// connection, gets standard input, output and error and nothing else.
+TEST_F(ModelsApi, CurlOfAListingHoldsOnlyTheStandardStreams) {
+  service_.on("/v1beta/openai/models",
+              scripted(200, R"({"data":[]})", "application/json", std::chrono::seconds(3)));
+  std::thread phone([this] { daemon_->get("/api/models"); });
+  ASSERT_TRUE(service_.wait_for_requests(1, std::chrono::seconds(30)));
+  const auto curls = child_processes(daemon_->program().pid(), "curl");
+  ASSERT_EQ(curls.size(), 1u);
+  EXPECT_EQ(open_descriptors(curls[0]), (std::vector<int>{0, 1, 2}));
+  phone.join();
 }
 
 }  // namespace

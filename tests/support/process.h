@@ -39,6 +39,11 @@ class RunningProgram {
 // A free TCP port on 127.0.0.1 (bound and released; fine for tests on one machine).
 int free_loopback_port();
 
+// The children of parent whose program name (/proc/PID/comm) is comm.
+std::vector<pid_t> child_processes(pid_t parent, const std::string& comm);
+// The descriptor numbers a process holds open (empty when it is gone).
+std::vector<int> open_descriptors(pid_t pid);
+
 // Writes an executable shell script (a stand-in for a console tool).
 void write_script(const std::string& path, const std::string& body);
 
