@@ -164,6 +164,7 @@ struct AppOnInputDevice {
 
   void start() {
     folders.sysroot.write("dev/fb0", "");
+    std::filesystem::create_directories(folders.sysroot.file("dev/input"));
     ASSERT_EQ(::mkfifo(device.c_str(), 0600), 0);
     app = std::make_unique<RunningProgram>(ZANLI_NATIVE_BIN, std::vector<std::string>{},
                                            folders.env({{"ZANLI_SIM_PNG", frame_png}}),

@@ -166,7 +166,7 @@ TEST_F(AppChatTest, HealedModelKeepsAKeyAndThemeSavedMeanwhile) {
 
 // curl, started while the app holds its frame buffer, input devices and settings temporary
 // files, gets standard input, output and error and nothing else.
-TEST_F(AppChatTest, CurlOfAChatHoldsOnlyTheStandardStreams) {
+TEST_F(AppChatTest, CurlOfAChatInheritsOnlyTheStandardStreams) {
   write_settings("gemini-3.8-flash");
   ScriptedResponse held = json_answer(gemini_text_answer("Four"));
   held.delay = 3s;
@@ -177,7 +177,9 @@ TEST_F(AppChatTest, CurlOfAChatHoldsOnlyTheStandardStreams) {
   ASSERT_TRUE(gemini.wait_for_requests(1, 60s));
   const auto curls = child_processes(app->pid(), "curl");
   ASSERT_EQ(curls.size(), 1u);
-  EXPECT_EQ(open_descriptors(curls[0]), (std::vector<int>{0, 1, 2}));
+  // Beyond 0, 1 and 2 curl holds only what it opened itself (its connection); nothing of the
+  // parent's, which holds sockets, pipes and files of its own at this moment.
+  EXPECT_EQ(inherited_descriptors(curls[0], app->pid()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -236,7 +237,9 @@ class InstallKills : public ::testing::Test {
 TEST_F(InstallKills, AtEveryStepBoundary) {
   for (const Kind kind : {Kind::AppArchive, Kind::AppProgram, Kind::Daemon}) {
     // Download, checks, flushes, and for each replaced program its backup, trial and rename.
-    EXPECT_GE(kill_at_every_step(kind), 6) << name_of(kind);
+    const long boundaries = kill_at_every_step(kind);
+    std::printf("%s: killed at each of its %ld step boundaries\n", name_of(kind), boundaries);
+    EXPECT_GE(boundaries, 6) << name_of(kind);
   }
 }
 
@@ -247,6 +250,7 @@ TEST_F(InstallKills, AppInstallAtRandomMoments) {
   const int half = RANDOM_KILLS_PER_PROGRAM / 2;
   const int interrupted = kill_at_random(Kind::AppArchive, half, random) +
                           kill_at_random(Kind::AppProgram, half, random);
+  std::printf("%d of %d kills landed inside an install\n", interrupted, 2 * half);
   // The kills really land inside installs, not only after them.
   EXPECT_GE(interrupted, RANDOM_KILLS_PER_PROGRAM / 4);
 }
@@ -255,8 +259,9 @@ TEST_F(InstallKills, DaemonApplyAtRandomMoments) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  EXPECT_GE(kill_at_random(Kind::Daemon, RANDOM_KILLS_PER_PROGRAM, random),
-            RANDOM_KILLS_PER_PROGRAM / 4);
+  const int interrupted = kill_at_random(Kind::Daemon, RANDOM_KILLS_PER_PROGRAM, random);
+  std::printf("%d of %d kills landed inside an install\n", interrupted, RANDOM_KILLS_PER_PROGRAM);
+  EXPECT_GE(interrupted, RANDOM_KILLS_PER_PROGRAM / 4);
 }
 
 }  // namespace
