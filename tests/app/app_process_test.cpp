@@ -12,7 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <future>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -229,6 +232,117 @@ TEST(AppProcess, MenuFromAnInputDeviceEndsTheApp) {
             std::string::npos)
       << out;
   ::close(fd);
+}
+
+// The app on an input device FIFO (its frame buffer falls back to memory, frames go to a PNG).
+struct AppOnInputDevice {
+  AppFolders folders;
+  std::string device = folders.sysroot.file("dev/input/event0");
+  std::string frame_png = folders.tmp.file("frame.png");
+  std::unique_ptr<RunningProgram> app;
+  int input = -1;
+
+  void start() {
+    folders.sysroot.write("dev/fb0", "");
+    std::filesystem::create_directories(folders.sysroot.file("dev/input"));
+    ASSERT_EQ(::mkfifo(device.c_str(), 0600), 0);
+    app = std::make_unique<RunningProgram>(ZANLI_NATIVE_BIN, std::vector<std::string>{},
+                                           folders.env({{"ZANLI_SIM_PNG", frame_png}}),
+                                           folders.work.path());
+    ASSERT_TRUE(app->wait_for_output("[Input] Opened input device: " + device + "\n", 30s))
+        << app->output();
+    input = ::open(device.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
+  }
+  ~AppOnInputDevice() {
+    if (input >= 0) ::close(input);
+  }
+
+  // One key press in this machine's 24-byte record.
+  void press(std::uint16_t code) const {
+    char record[24] = {};
+    const std::uint16_t type = 1;
+    const std::int32_t value = 1;
+    std::memcpy(record + 16, &type, 2);
+    std::memcpy(record + 18, &code, 2);
+    std::memcpy(record + 20, &value, 4);
+    ASSERT_EQ(::write(input, record, sizeof record), static_cast<ssize_t>(sizeof record));
+  }
+};
+
+// A FIFO at the command file's path is not read (it would block the frame for good): the app
+// goes on drawing and obeying its buttons, and the FIFO stays.
+TEST(AppProcess, AFifoAtTheCommandPathNeitherBlocksNorIsRemoved) {
+  AppOnInputDevice console;
+  const std::string command = console.folders.tmp.file("zanli_ai_cmd");
+  ASSERT_EQ(::mkfifo(command.c_str(), 0600), 0);
+  ASSERT_NO_FATAL_FAILURE(console.start());
+  ASSERT_TRUE(wait_for([&] { return file_exists(console.frame_png); }));
+  const auto first_frame = read_file(console.frame_png);
+
+  console.press(314);  // Select: the QR screen, a different frame
+  EXPECT_TRUE(wait_for([&] {
+    const auto frame = read_file(console.frame_png);
+    return frame && !frame->empty() && frame != first_frame;
+  }));
+  struct stat info {};
+  ASSERT_EQ(::lstat(command.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  console.app->signal(SIGTERM);
+  EXPECT_EQ(console.app->wait(30s), 0);
+}
+
+std::size_t resident_kib(pid_t pid) {
+  const std::string status = read_file("/proc/" + std::to_string(pid) + "/status").value_or("");
+  const auto at = status.find("VmRSS:");
+  return at == std::string::npos ? 0 : std::stoul(status.substr(at + 6));
+}
+
+// A link to an endless device is not followed: memory stays flat, the link stays, and a real
+// command put there afterwards is taken.
+TEST(AppProcess, ALinkToDevZeroAtTheCommandPathKeepsMemoryFlat) {
+  AppFolders folders;
+  const std::string command = folders.tmp.file("zanli_ai_cmd");
+  ASSERT_EQ(::symlink("/dev/zero", command.c_str()), 0);
+  const std::string frame_png = folders.tmp.file("frame.png");
+  RunningProgram app(ZANLI_NATIVE_BIN, {},
+                     folders.env({{"TRIMUI_SIMULATOR", "1"}, {"ZANLI_SIM_PNG", frame_png}}),
+                     folders.work.path());
+  ASSERT_TRUE(wait_for([&] { return file_exists(frame_png); }, 30s));
+  const std::size_t before = resident_kib(app.pid());
+  std::this_thread::sleep_for(3s);
+  const std::size_t after = resident_kib(app.pid());
+  ASSERT_GT(before, 0u);
+  // Reading /dev/zero would add gigabytes within these seconds.
+  EXPECT_LT(after, before + 32 * 1024) << before << " KiB, then " << after << " KiB";
+  EXPECT_TRUE(std::filesystem::is_symlink(command));
+
+  std::filesystem::remove(command);
+  folders.tmp.write("zanli_ai_cmd", "keyboard");
+  EXPECT_TRUE(wait_for([&] { return !file_exists(command); }));
+}
+
+// The volume keys rewrite the firmware's settings by replacing the file whole: a new inode with
+// the old mode and complete JSON, never a truncated file in place.
+TEST(AppProcess, VolumeKeysReplaceTheFirmwareFileAtomically) {
+  AppOnInputDevice console;
+  const std::string system_json = console.folders.sysroot.write(
+      "mnt/UDISK/system.json", "{\n  \"lang\": \"en\",\n  \"vol\": 7\n}");
+  ASSERT_EQ(::chmod(system_json.c_str(), 0640), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(system_json.c_str(), &before), 0);
+  ASSERT_NO_FATAL_FAILURE(console.start());
+
+  console.press(115);  // VolumeUp
+  ASSERT_TRUE(wait_for(
+      [&] { return read_file(system_json).value_or("").find("\"vol\": 8") != std::string::npos; }));
+  struct stat after {};
+  ASSERT_EQ(::stat(system_json.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(read_file(system_json), "{\n  \"lang\": \"en\",\n  \"vol\": 8\n}");
+  console.app->signal(SIGTERM);
+  EXPECT_EQ(console.app->wait(30s), 0);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // The command file: parsing as a pure function, and each command applied by the running loop.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include "commands/command_file.h"
 #include "conversation/fixed_conversations.h"
@@ -75,6 +80,44 @@ TEST_F(CommandFileTest, NonUtf8FileStaysAndIsIgnored) {
   frame();
   EXPECT_EQ(state.screen, Screen::Chat);
   EXPECT_EQ(read_file(command_path()), "keyboard\xff");
+}
+
+// Only a regular file is read; anything else at the path is left in place and ignored, and the
+// frame goes on (a FIFO without a writer would otherwise block it).
+TEST_F(CommandFileTest, WhatIsNotARegularFileStaysAndIsIgnored) {
+  std::filesystem::create_directories(env.tmp().file("target"));
+  env.tmp().write("target/file", "keyboard");
+  const std::vector<std::pair<const char*, std::function<int(const char*)>>> cases{
+      {"fifo", [](const char* path) { return ::mkfifo(path, 0600); }},
+      {"link to a command",
+       [this](const char* path) { return ::symlink(env.tmp().file("target/file").c_str(), path); }},
+      {"link to /dev/zero", [](const char* path) { return ::symlink("/dev/zero", path); }},
+      {"folder", [](const char* path) { return ::mkdir(path, 0700); }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(make(command_path().c_str()), 0);
+    frame();
+    frame();
+    EXPECT_EQ(state.screen, Screen::Chat);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(command_path())));
+    std::filesystem::remove(command_path());
+  }
+}
+
+TEST_F(CommandFileTest, AFileOverTheLimitIsDeletedUnread) {
+  const std::vector<std::pair<std::size_t, Screen>> cases{
+      {MAX_COMMAND_FILE_BYTES, Screen::Keyboard},
+      {MAX_COMMAND_FILE_BYTES + 1, Screen::Chat},
+  };
+  for (const auto& [size, screen] : cases) {
+    SCOPED_TRACE(size);
+    state.screen = Screen::Chat;
+    write_command("keyboard" + std::string(size - 8, ' '));
+    frame();
+    EXPECT_EQ(state.screen, screen);
+    EXPECT_FALSE(file_exists(command_path()));
+  }
 }
 
 TEST_F(CommandFileTest, ClearEmptiesTheTranscriptButKeepsScrollAndThinking) {

@@ -6,8 +6,13 @@
 #include <signal.h>
 
 #include "app/exit_paths.h"
+#include "commands/settings_hook.h"
+#include "config/overrides.h"
 #include "conversation/conversation_state.h"
+#include "files/files.h"
+#include "jobs/apply_results.h"
 #include "loop_fixture.h"
+#include "screens/shared_actions.h"
 #include "support/process.h"
 
 namespace zanli::test {
@@ -30,6 +35,58 @@ TEST_F(LoopTest, SettingsAreReloadedBeforeTheLinkedReturnIsTested) {
   // The new key restarted the 1.8 s confirmation before the return was tested.
   EXPECT_EQ(state.screen, Screen::QrLogin);
   EXPECT_EQ(state.key_linked_at, frame_start);
+}
+
+// The app's writers of the settings file change only their own members of what the file holds
+// at that moment, even when the daemon saved a record after the frame's reload.
+TEST_F(LoopTest, AppWritersKeepWhatTheDaemonSavedSinceTheLastFrame) {
+  struct Writer {
+    const char* name;
+    std::function<void(AppState&)> write;
+    std::function<void(AiSettings&)> own_change;
+  };
+  const std::vector<Writer> writers = {
+      {"healed model", [](AppState& s) { apply_healed_model(s, HealedModel{"gemini-3.7-flash"}); },
+       [](AiSettings& s) { s.model = "gemini-3.7-flash"; }},
+      {"voice toggle", toggle_voice_output, [](AiSettings& s) { s.voice_output = false; }},
+      {"provider switch", switch_provider_and_save, [](AiSettings& s) {
+         s.provider = "openai";
+         s.model = "gpt-4o-mini";
+         s.endpoint = openai_base_url();
+       }}};
+  for (const Writer& writer : writers) {
+    SCOPED_TRACE(writer.name);
+    state.settings = default_settings();
+    ASSERT_TRUE(save_app_settings(state));
+    frame();
+
+    AiSettings from_phone = state.settings;  // written by the daemon after this frame's reload
+    from_phone.gemini_key = "AIzaSyFROMPHONE";
+    from_phone.openai_key = "sk-fromphone";
+    from_phone.theme = "light";
+    ASSERT_TRUE(save_settings(state.settings_path, from_phone, SettingsFlavor::Daemon));
+
+    writer.write(state);
+    AiSettings expected = from_phone;
+    writer.own_change(expected);
+    const auto saved = parse_settings(*read_file(state.settings_path), SettingsFlavor::App);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(*saved, expected);
+    EXPECT_EQ(state.settings, expected);
+  }
+}
+
+TEST_F(LoopTest, HealedModelIsAppliedInTheFrameItArrives) {
+  state.settings = default_settings();
+  ASSERT_TRUE(save_app_settings(state));
+  send_prompt(state, "hello");
+  state.channels.healed_model.sender().send(HealedModel{"gemini-3.5-flash-lite"});
+  frame();
+  EXPECT_EQ(state.settings.model, "gemini-3.5-flash-lite");
+  EXPECT_EQ(parse_settings(*read_file(state.settings_path), SettingsFlavor::App)->model,
+            "gemini-3.5-flash-lite");
+  // The repair is not the answer: the chat is still waiting.
+  EXPECT_TRUE(state.thinking);
 }
 
 TEST_F(LoopTest, CommandThenResultsThenButtonsThenDrawAndPresent) {
@@ -142,7 +199,6 @@ TEST_F(LoopTest, TwoPromptsRunTwoJobsAndTheFirstAnswerClearsThinking) {
   for (const ChatJobInput& input : jobs.chats()) {
     EXPECT_EQ(input.transcript.back(), (ChatMessage{"user", input.prompt}));
     EXPECT_EQ(input.transcript.size(), input.prompt == "first" ? 1u : 2u);
-    EXPECT_EQ(input.settings_path, state.settings_path);
   }
   EXPECT_TRUE(state.thinking);
   jobs.open_gate();

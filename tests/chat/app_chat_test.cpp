@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "chat_fixture.h"
 #include "files/files.h"
 #include "settings/ai_settings.h"
+#include "settings/settings_lock.h"
 #include "support/process.h"
 
 namespace zanli::test {
@@ -56,6 +58,20 @@ class AppChatTest : public ::testing::Test {
       std::this_thread::sleep_for(20ms);
     }
     ASSERT_FALSE(file_exists(path)) << "the app never took the command";
+  }
+
+  AiSettings saved_settings() const {
+    auto saved = parse_settings(read_file(settings_path()).value_or(""), SettingsFlavor::App);
+    return saved.ok() ? saved.value() : AiSettings{};
+  }
+
+  bool wait_for_saved(const std::function<bool(const AiSettings&)>& condition) const {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!condition(saved_settings())) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
   }
 
   std::vector<RecordedRequest> chat_requests() const {
@@ -106,16 +122,64 @@ TEST_F(AppChatTest, HealedModelGoesToTheAppsSettingsFileAndIsUsedNextTime) {
       60s))
       << app->output();
   ASSERT_TRUE(gemini.wait_for_requests(4, 60s));
-  const auto saved = parse_settings(read_file(settings_path()).value_or(""), SettingsFlavor::App);
-  ASSERT_TRUE(saved.ok());
-  EXPECT_EQ(saved->model, "gemini-3.8-flash");
-  EXPECT_EQ(saved->gemini_key, "AIzaSyAPPTESTKEY");
+  // The run loop saves the repair on its next frame.
+  ASSERT_TRUE(wait_for_saved([](const AiSettings& s) { return s.model == "gemini-3.8-flash"; }));
+  EXPECT_EQ(saved_settings().gemini_key, "AIzaSyAPPTESTKEY");
   EXPECT_FALSE(file_exists(working_dir.file("settings.json")));
 
   // The running app adopts the repaired file, so the next prompt starts at the new model.
   send_command("ask:And 3+3?");
   ASSERT_TRUE(gemini.wait_for_requests(5, 60s));
   EXPECT_EQ(chat_requests().back().path(), "/v1beta/models/gemini-3.8-flash:generateContent");
+}
+
+// A key and theme pasted on the phone while a repair is under way survive it: the chat job hands
+// the healed model to the run loop, which saves it into the settings current then.
+TEST_F(AppChatTest, HealedModelKeepsAKeyAndThemeSavedMeanwhile) {
+  write_settings("gemini-3.8-flash");
+  gemini.on("/v1beta/models/", json_answer(gemini_error(404, "model not found")), true);
+  ScriptedResponse listing = json_answer(R"({"data":[{"id":"gemini-3.7-flash"}]})");
+  listing.delay = 2s;
+  gemini.on("/v1beta/openai/models", listing);
+  auto app = start_app();
+
+  send_command("ask:hello");
+  ASSERT_TRUE(app->wait_for_output("[Auto-Heal] Model error detected", 60s)) << app->output();
+  AiSettings from_phone = saved_settings();
+  from_phone.gemini_key = "AIzaSyFROMPHONE";
+  from_phone.theme = "light";
+  {
+    const SettingsFileLock lock(settings_path());  // as the daemon writes it
+    ASSERT_TRUE(save_settings(settings_path(), from_phone, SettingsFlavor::Daemon));
+  }
+
+  ASSERT_TRUE(
+      app->wait_for_output("[Auto-Heal] Auto-migrating model from 'gemini-3.8-flash' -> "
+                           "'gemini-3.7-flash'\n",
+                           60s))
+      << app->output();
+  ASSERT_TRUE(wait_for_saved([](const AiSettings& s) { return s.model == "gemini-3.7-flash"; }));
+  const AiSettings saved = saved_settings();
+  EXPECT_EQ(saved.gemini_key, "AIzaSyFROMPHONE");
+  EXPECT_EQ(saved.theme, "light");
+}
+
+// curl, started while the app holds its frame buffer, input devices and settings temporary
+// files, gets standard input, output and error and nothing else.
+TEST_F(AppChatTest, CurlOfAChatInheritsOnlyTheStandardStreams) {
+  write_settings("gemini-3.8-flash");
+  ScriptedResponse held = json_answer(gemini_text_answer("Four"));
+  held.delay = 3s;
+  gemini.on("/v1beta/models/", held);
+  auto app = start_app();
+
+  send_command("ask:What is 2+2?");
+  ASSERT_TRUE(gemini.wait_for_requests(1, 60s));
+  const auto curls = child_processes(app->pid(), "curl");
+  ASSERT_EQ(curls.size(), 1u);
+  // Beyond 0, 1 and 2 curl holds only what it opened itself (its connection); nothing of the
+  // parent's, which holds sockets, pipes and files of its own at this moment.
+  EXPECT_EQ(inherited_descriptors(curls[0], app->pid()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -16,17 +16,15 @@ const std::string NOT_FOUND = gemini_error(404, "models/gemini-3.7-flash is not 
 
 class AutoHealTest : public ChatTest {
  protected:
-  AutoHealTest() : settings_path(env.app().file("settings.json")) {}
-
   ChatResult heal(const AiSettings& settings) {
-    return chat_with_auto_heal(settings, {{"user", "hello"}}, "hello", settings_path, options);
+    return chat_with_auto_heal(
+        settings, {{"user", "hello"}}, "hello",
+        [this](const std::string& model) { healed_models.push_back(model); }, options);
   }
 
+  // The last model handed to the run loop.
   std::string saved_model() const {
-    const auto text = read_file(settings_path);
-    if (!text) return "<no file>";
-    const auto saved = parse_settings(*text, SettingsFlavor::App);
-    return saved.ok() ? saved->model : "<unreadable>";
+    return healed_models.empty() ? "<none>" : healed_models.back();
   }
 
   std::vector<std::string> paths() const {
@@ -35,7 +33,7 @@ class AutoHealTest : public ChatTest {
     return result;
   }
 
-  std::string settings_path;
+  std::vector<std::string> healed_models;
 };
 
 TEST_F(AutoHealTest, FailureThatIsNoModelErrorIsReturnedAtOnce) {
@@ -44,13 +42,13 @@ TEST_F(AutoHealTest, FailureThatIsNoModelErrorIsReturnedAtOnce) {
   EXPECT_EQ(result, ChatResult::failure(classify_error("gemini", "rate limit")));
   EXPECT_EQ(server.request_count(), 1u);
   EXPECT_TRUE(progress_lines().empty());
-  EXPECT_FALSE(file_exists(settings_path));
+  EXPECT_TRUE(healed_models.empty());
 }
 
 TEST_F(AutoHealTest, AnswerIsReturnedUntouched) {
   server.on("/", json_answer(gemini_text_answer("hi")));
   EXPECT_EQ(heal(gemini_settings("gemini-3.7-flash")), ChatResult::answer("hi"));
-  EXPECT_FALSE(file_exists(settings_path));
+  EXPECT_TRUE(healed_models.empty());
 }
 
 TEST_F(AutoHealTest, RetiredGeminiModelIsUpgradedSavedAndRetried) {
@@ -76,13 +74,8 @@ TEST_F(AutoHealTest, RetiredGeminiModelIsUpgradedSavedAndRetried) {
   EXPECT_EQ(lines[3],
             "[Auto-Heal] Gemini model 'gemini-3.7-flash' deprecated, auto-upgrading to "
             "gemini-3.8-flash\n");
-  // The whole record is written to the app's settings file, only the model changed.
-  const auto saved = parse_settings(read_file(settings_path).value_or(""), SettingsFlavor::App);
-  ASSERT_TRUE(saved.ok());
-  AiSettings expected = settings;
-  expected.model = "gemini-3.8-flash";
-  expected.temperature = saved->temperature;  // not an app member
-  EXPECT_EQ(*saved, expected);
+  // Only the model goes to the run loop, which saves it into the settings current then.
+  EXPECT_EQ(healed_models, std::vector<std::string>{"gemini-3.8-flash"});
 }
 
 TEST_F(AutoHealTest, DefaultGeminiModelMigratesThroughTheCompatibleListing) {
@@ -160,7 +153,7 @@ TEST_F(AutoHealTest, NoRetryWhenTheChoiceIsTheStoredModelOrTheListingFails) {
     EXPECT_EQ(progress_lines(),
               std::vector<std::string>{"[Auto-Heal] Model error detected: 'model_not_found'. "
                                        "Querying /models for replacements...\n"});
-    EXPECT_FALSE(file_exists(settings_path));
+    EXPECT_TRUE(healed_models.empty());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "files/files.h"
@@ -50,10 +51,47 @@ class LaunchScript : public ::testing::Test {
         "sh", {how},
         {{"ZANLI_TMP_DIR", tmp.path()}, {"PATH", tools.path() + ":" + std::getenv("PATH")}},
         working_dir);
-    return script.wait(std::chrono::seconds(30));
+    const int status = script.wait(std::chrono::seconds(60));
+    output = script.output();
+    return status;
   }
 
+  std::string program64() const { return app + "/bin/zanli-ai-native64"; }
+
+  // An app that logs its name and run number, then behaves by its run number: `ends` holds
+  // one shell command per run ("exit 0", "kill -KILL $$", "sleep 11; exit 101"...).
+  void write_app(const std::string& path, const std::string& name,
+                 const std::vector<std::string>& ends) {
+    // "app_" keeps the name from matching a folder name in the runner's line.
+    std::string body = "echo app_" + name + " >> " + log + "\nruns=$(grep -c app_" + name + " " +
+                       log + ")\ncase $runs in\n";
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      body += "  " + std::to_string(i + 1) + ") " + ends[i] + " ;;\n";
+    }
+    body += "esac\nexit 0";
+    test::write_script(path, body);
+  }
+
+  // As the installer leaves it: the new program on trial, the old one kept as its backup.
+  void install_on_trial(const std::vector<std::string>& new_ends) {
+    write_app(program64(), "new", new_ends);
+    write_app(program64() + ".bak", "old", {"exit 0"});
+    std::ofstream(program64() + ".trial") << "1700000000 42\n";
+  }
+
+  std::string output;
+
   std::string log_text() { return read_file(log).value_or(""); }
+
+  // The app's runs in the log, without the runner's line (it may land anywhere).
+  std::string app_runs() {
+    std::istringstream lines(log_text());
+    std::string line, runs;
+    while (std::getline(lines, line)) {
+      if (!line.starts_with("runner")) runs += line + "\n";
+    }
+    return runs;
+  }
 };
 
 TEST_F(LaunchScript, RestartsOnTheMarkerAndStopsItsRunner) {
@@ -100,6 +138,65 @@ TEST_F(LaunchScript, StopsARunnerLeftOverFromAnEarlierLaunch) {
   std::ofstream(tmp.file("zanli-ai-runner.pid")) << old_runner.pid();
   ASSERT_EQ(launch("./launch.sh", app), 0);
   EXPECT_NE(old_runner.wait(std::chrono::seconds(10)), -1);
+}
+
+TEST_F(LaunchScript, ANewProgramThatFailsTwiceAtStartIsReplacedByItsBackup) {
+  use_machine("aarch64");
+  install_on_trial({"kill -KILL $$", "exit 101"});
+  ASSERT_EQ(launch("./launch.sh", app), 0);
+  EXPECT_EQ(app_runs(), "app_new\napp_new\napp_old\n");
+  EXPECT_EQ(output,
+            "[Launch] zanli-ai-native64 ended abnormally twice on its trial; restored "
+            "zanli-ai-native64.bak\n");
+  EXPECT_NE(read_file(program64()).value_or("").find("echo app_old"), std::string::npos);
+  EXPECT_FALSE(file_exists(program64() + ".bak"));
+  EXPECT_FALSE(file_exists(program64() + ".trial"));
+}
+
+TEST_F(LaunchScript, OnlyAbnormalEndsInARowCount) {
+  use_machine("aarch64");
+  install_on_trial({"kill -KILL $$", "exit 0", "kill -KILL $$"});
+  // A normal end (the user left) ends the launch; the next launch starts it again.
+  ASSERT_EQ(launch("./launch.sh", app), 0);
+  ASSERT_EQ(launch("./launch.sh", app), 0);
+  EXPECT_EQ(app_runs(), "app_new\napp_new\napp_new\napp_new\n");
+  EXPECT_EQ(output, "");
+  EXPECT_NE(read_file(program64()).value_or("").find("echo app_new"), std::string::npos);
+  EXPECT_TRUE(file_exists(program64() + ".trial"));
+}
+
+TEST_F(LaunchScript, AProgramThatSurvivedItsTrialIsNeverPutBack) {
+  use_machine("aarch64");
+  install_on_trial({"sleep 11; kill -KILL $$", "kill -KILL $$", "kill -KILL $$"});
+  ASSERT_EQ(launch("./launch.sh", app), 0);
+  EXPECT_FALSE(file_exists(program64() + ".trial"));
+  ASSERT_EQ(launch("./launch.sh", app), 0);
+  ASSERT_EQ(launch("./launch.sh", app), 0);
+  EXPECT_EQ(output, "");
+  EXPECT_NE(read_file(program64()).value_or("").find("echo app_new"), std::string::npos);
+  EXPECT_TRUE(file_exists(program64() + ".bak"));
+}
+
+TEST_F(LaunchScript, AMissingOrNotExecutableProgramStartsItsBackup) {
+  use_machine("armv7l");
+  const std::string program32 = app + "/bin/zanli-ai-native32";
+  for (const char* how : {"missing", "not executable"}) {
+    SCOPED_TRACE(how);
+    std::filesystem::remove(log);
+    write_app(program32 + ".bak", "old", {"exit 0"});
+    if (std::string(how) == "missing") {
+      std::filesystem::remove(program32);
+    } else {
+      write_app(program32, "new", {"exit 0"});
+      std::filesystem::permissions(
+          program32, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+    ASSERT_EQ(launch("./launch.sh", app), 0);
+    EXPECT_EQ(output,
+              "[Launch] zanli-ai-native32 is missing or not executable; starting "
+              "zanli-ai-native32.bak\n");
+    EXPECT_EQ(app_runs(), "app_old\n");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <thread>
+
 #include "api/listing_address.h"
 #include "api/models_api.h"
 #include "runner/runner_harness.h"
@@ -190,6 +192,24 @@ TEST_F(ModelsApi, AFailedListingIsAnEmptyList) {
   const json local_file =
       json::parse(daemon_->get("/api/models?api_key=k&endpoint=file:///etc").body);
   EXPECT_EQ(local_file["count"], 0);
+}
+
+// The listing's curl, started while the daemon holds its listening socket and the phone's
+// connection, gets standard input, output and error and nothing else.
+TEST_F(ModelsApi, CurlOfAListingInheritsOnlyTheStandardStreams) {
+  service_.on("/v1beta/openai/models",
+              scripted(200, R"({"data":[]})", "application/json", std::chrono::seconds(3)));
+  std::thread phone([this] { daemon_->get("/api/models"); });
+  ASSERT_TRUE(service_.wait_for_requests(1, std::chrono::seconds(30)));
+  // The phone's connection is open without close-on-exec (the HTTP library's choice), so only
+  // the spawn's own closing keeps it from curl.
+  EXPECT_NE(inheritable_descriptors(daemon_->program().pid()), std::vector<std::string>{});
+  const auto curls = child_processes(daemon_->program().pid(), "curl");
+  ASSERT_EQ(curls.size(), 1u);
+  // Beyond 0, 1 and 2 curl holds only what it opened itself (its connection); nothing of the
+  // parent's, which holds sockets, pipes and files of its own at this moment.
+  EXPECT_EQ(inherited_descriptors(curls[0], daemon_->program().pid()), std::vector<std::string>{});
+  phone.join();
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "api/ota_api.h"
 #include "digest/sha256.h"
+#include "install/install_lock.h"
 #include "runner/runner_harness.h"
+#include "support/dir_watcher.h"
 #include "support/fake_http_server.h"
 
 namespace zanli::test {
@@ -120,14 +123,36 @@ TEST_F(OtaApi, AVerifiedDownloadReplacesBothProgramsAndLeavesTheMarker) {
                               }() +
                               "\n"}}
               .dump());
+  DirWatcher bin(daemon_->app_dir() + "/bin");
   EXPECT_EQ(apply(),
             R"({"success":true,"message":"OTA update applied successfully! Restarting app..."})");
   EXPECT_EQ(read_text(program64_), NEW_PROGRAM);
   EXPECT_EQ(read_text(program_), NEW_PROGRAM);
   EXPECT_FALSE(fs::exists(download_));
   EXPECT_EQ(read_text(marker_), "1");
-  const auto mode = fs::status(program_).permissions();
-  EXPECT_EQ(mode & fs::perms::all, fs::perms(0755));
+  for (const auto& path : {program64_, program_}) {
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0755)) << path;
+    // The previous programs stay as backups; the new 64-bit one is on trial for launch.sh.
+    EXPECT_EQ(read_text(path + ".bak"), OLD_PROGRAM) << path;
+  }
+  EXPECT_TRUE(fs::exists(program64_ + ".trial"));
+  // Replaced by renames: the programs' names never left the folder.
+  EXPECT_TRUE(bin.names_seen().contains("zanli-ai-native64"));
+  const auto gone = bin.names_gone();
+  EXPECT_EQ(std::count(gone.begin(), gone.end(), "zanli-ai-native64"), 0);
+  EXPECT_EQ(std::count(gone.begin(), gone.end(), "zanli-ai-native"), 0);
+}
+
+TEST_F(OtaApi, WhileTheAppInstallsTheApplyIsBusyAndChangesNothing) {
+  publish(json{
+      {"version", "1.3.0"}, {"download_url", program_url()}, {"sha256", sha256_hex(NEW_PROGRAM)}}
+              .dump());
+  const InstallLock app_install(daemon_->app_dir());  // the app's install holds it
+  ASSERT_FALSE(app_install.busy());
+  EXPECT_EQ(apply(), R"({"error":"An update is already being installed"})");
+  expect_untouched();
+  for (const auto& request : server_.requests())
+    EXPECT_NE(request.path(), "/downloads/zanli-ai-native64");
 }
 
 TEST_F(OtaApi, OnlyAVerifiedDownloadIsInstalled) {

@@ -2,11 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "api/settings_api.h"
 #include "runner/runner_harness.h"
+#include "settings/settings_lock.h"
 
 namespace zanli::test {
 namespace {
@@ -28,6 +32,23 @@ TEST(SettingsMask, KeepsOnlyTheLastFourCharacters) {
   EXPECT_EQ(runner::mask_key("abcde"), "*bcde");
   EXPECT_EQ(runner::mask_key(GOOGLE_KEY), std::string(35, '*') + "rstu");
   EXPECT_EQ(runner::mask_key("ключ-abcd"), "*****abcd");
+}
+
+// The app changes its members of the file while holding the settings lock; the daemon's save
+// waits for it instead of landing in the middle.
+TEST(SettingsApi, ASaveWaitsWhileTheAppHoldsTheSettingsLock) {
+  Daemon daemon;
+  std::optional<SettingsFileLock> app_writing(std::in_place, daemon.settings_path());
+  Reply reply;
+  std::thread phone([&] {
+    reply = daemon.post("/api/settings", json{{"api_key", GOOGLE_KEY}}.dump());
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_EQ(read_text(daemon.settings_path()).find(GOOGLE_KEY), std::string::npos);
+  app_writing.reset();
+  phone.join();
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_NE(read_text(daemon.settings_path()).find(GOOGLE_KEY), std::string::npos);
 }
 
 TEST(SettingsApi, AGoogleKeyAloneSelectsGeminiAndResetsEverythingElse) {

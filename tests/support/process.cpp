@@ -9,8 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -130,6 +134,76 @@ int free_loopback_port() {
 void write_script(const std::string& path, const std::string& body) {
   std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
   ::chmod(path.c_str(), 0755);
+}
+
+}  // namespace zanli::test
+
+namespace zanli::test {
+
+std::vector<pid_t> child_processes(pid_t parent, const std::string& comm) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // /proc/PID/stat: "pid (comm) state ppid ..."; comm may hold spaces, so read after ')'.
+    const std::string stat = slurp(it->path().string() + "/stat");
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && slurp(it->path().string() + "/comm") == comm + "\n") {
+      found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+  }
+  return found;
+}
+
+std::vector<std::string> inheritable_descriptors(pid_t pid) {
+  std::vector<std::string> found;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(proc + "/fd", error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string fd = it->path().filename().string();
+    // fdinfo's "flags:" is the open flags in octal; O_CLOEXEC is 02000000.
+    const std::string info = slurp(proc + "/fdinfo/" + fd);
+    const auto at = info.find("flags:");
+    if (std::stoi(fd) <= 2 || at == std::string::npos) continue;
+    const unsigned long flags = std::stoul(info.substr(at + 6), nullptr, 8);
+    std::error_code link_error;
+    const auto target = std::filesystem::read_symlink(it->path(), link_error);
+    if (!(flags & 02000000)) found.push_back(fd + " -> " + target.string());
+  }
+  return found;
+}
+
+std::vector<std::string> inherited_descriptors(pid_t child, pid_t parent) {
+  // Every fd of a process with what it refers to ("socket:[123]", a path...).
+  const auto targets = [](pid_t pid) {
+    std::map<int, std::string> found;
+    const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+         it.increment(error)) {
+      std::error_code link_error;
+      const auto target = std::filesystem::read_symlink(it->path(), link_error);
+      if (!link_error) found[std::stoi(it->path().filename().string())] = target.string();
+    }
+    return found;
+  };
+  std::set<std::string> held_by_parent;
+  for (const auto& [fd, target] : targets(parent)) held_by_parent.insert(target);
+  std::vector<std::string> inherited;
+  for (const auto& [fd, target] : targets(child)) {
+    if (fd > 2 && held_by_parent.contains(target)) {
+      inherited.push_back(std::to_string(fd) + " -> " + target);
+    }
+  }
+  return inherited;
 }
 
 }  // namespace zanli::test

@@ -39,6 +39,16 @@ class RunningProgram {
 // A free TCP port on 127.0.0.1 (bound and released; fine for tests on one machine).
 int free_loopback_port();
 
+// The children of parent whose program name (/proc/PID/comm) is comm.
+std::vector<pid_t> child_processes(pid_t parent, const std::string& comm);
+// The descriptors of child above 2 that refer to something parent also holds open (a file,
+// socket, pipe or device it inherited), as "fd -> target". A program's own descriptors (curl's
+// connection) refer to nothing of the parent's.
+std::vector<std::string> inherited_descriptors(pid_t child, pid_t parent);
+// The descriptors of pid above 2 opened without close-on-exec, as "fd -> target": what a child
+// would inherit unless the spawn closes them.
+std::vector<std::string> inheritable_descriptors(pid_t pid);
+
 // Writes an executable shell script (a stand-in for a console tool).
 void write_script(const std::string& path, const std::string& body);
 

@@ -15,6 +15,7 @@
 #include "digest/sha256.h"
 #include "files/files.h"
 #include "process/run_tool.h"
+#include "support/dir_watcher.h"
 #include "support/fake_http_server.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -88,17 +89,35 @@ struct UpdateInstallTest : testing::Test {
   }
 
   std::string marker() const { return env.tmp().file("zanli-ai-restart"); }
+
+  // The programs launch.sh starts never left bin/ (they were replaced by renames).
+  static void expect_never_gone(test::DirWatcher& watch) {
+    EXPECT_FALSE(watch.names_seen().empty());
+    for (const std::string& name : watch.names_gone()) {
+      EXPECT_NE(name, "zanli-ai-native64");
+      EXPECT_NE(name, "zanli-ai-native32");
+      EXPECT_NE(name, "zanli-ai-native");
+    }
+  }
+
   std::string last_output;
 };
 
 TEST_F(UpdateInstallTest, SingleProgramInstall) {
   const std::string program = payload(MIN_UPDATE_BYTES, 'p');
   const auto before = std::chrono::system_clock::now();
+  test::DirWatcher watch(bin);
   auto result = install(serve("/downloads/zanli-ai-native64", program));
   const auto after = std::chrono::system_clock::now();
 
   ASSERT_EQ(result, InstallResult::installed()) << result.message;
+  expect_never_gone(watch);
   EXPECT_EQ(read_file(bin + "/zanli-ai-native64.bak"), "old 64");
+  EXPECT_EQ(read_file(bin + "/zanli-ai-native.bak"), "old generic");
+  // The new 64-bit program is on trial for launch.sh; the 32-bit one was not touched.
+  EXPECT_TRUE(file_exists(bin + "/zanli-ai-native64.trial"));
+  EXPECT_FALSE(file_exists(bin + "/zanli-ai-native32.trial"));
+  EXPECT_EQ(read_file(bin + "/zanli-ai-native32"), "old 32");
   EXPECT_EQ(read_file(bin + "/zanli-ai-native64"), program);
   EXPECT_EQ(read_file(bin + "/zanli-ai-native"), program);
   EXPECT_FALSE(file_exists(bin + "/zanli-ai-update.tmp"));
@@ -132,11 +151,23 @@ TEST_F(UpdateInstallTest, SingleProgramInstall) {
             std::string::npos);
 }
 
+TEST_F(UpdateInstallTest, LeftoversOfAKilledInstallAreCleanedUp) {
+  env.app().write("bin/zanli-ai-native64.bak.new", "half a backup");
+  env.app().write("bin/zanli-ai-native.tmp-AbC123", "half a copy");
+  env.app().write("bin/notes.tmp-long-name", "not ours");
+  ASSERT_EQ(install(serve("/p", payload(MIN_UPDATE_BYTES, 'l'))), InstallResult::installed());
+  EXPECT_FALSE(file_exists(bin + "/zanli-ai-native64.bak.new"));
+  EXPECT_FALSE(file_exists(bin + "/zanli-ai-native.tmp-AbC123"));
+  EXPECT_TRUE(file_exists(bin + "/notes.tmp-long-name"));
+}
+
 TEST_F(UpdateInstallTest, FirstProgramInstallMakesNoBackup) {
   fs::remove(bin + "/zanli-ai-native64");
   const std::string program = payload(MIN_UPDATE_BYTES + 10, 'q');
   ASSERT_EQ(install(serve("/p", program)), InstallResult::installed());
   EXPECT_FALSE(file_exists(bin + "/zanli-ai-native64.bak"));
+  // Nothing to go back to, so no trial either.
+  EXPECT_FALSE(file_exists(bin + "/zanli-ai-native64.trial"));
   EXPECT_EQ(read_file(bin + "/zanli-ai-native64"), program);
 }
 
@@ -254,12 +285,19 @@ TEST_F(ArchiveInstallTest, ArchiveWithItsOwnSettingsKeepsTheUsers) {
   source.write("settings.json", R"({"api_key":""})");
   source.write("www/index.html", "<html>new</html>");
 
+  test::DirWatcher watch(bin);
   ASSERT_EQ(install(serve("/release.zip", make_zip())), InstallResult::installed());
+  expect_never_gone(watch);
   EXPECT_EQ(read_file(app + "/settings.json"), R"({"api_key":"users own"})");
   EXPECT_EQ(read_file(bin + "/zanli-ai-native64"), program);
   EXPECT_EQ(read_file(bin + "/zanli-ai-native32"), "new 32");
-  // The archive brought programs, so the old generic one is gone rather than left stale.
-  EXPECT_FALSE(file_exists(bin + "/zanli-ai-native"));
+  EXPECT_EQ(read_file(bin + "/zanli-ai-native64.bak"), "old 64");
+  EXPECT_EQ(read_file(bin + "/zanli-ai-native32.bak"), "old 32");
+  EXPECT_TRUE(file_exists(bin + "/zanli-ai-native64.trial"));
+  EXPECT_TRUE(file_exists(bin + "/zanli-ai-native32.trial"));
+  // A program the archive does not bring stays as it is.
+  EXPECT_EQ(read_file(bin + "/zanli-ai-native"), "old generic");
+  EXPECT_FALSE(file_exists(bin + "/zanli-ai-native.bak"));
   EXPECT_EQ(read_file(app + "/launch.sh"), "#!/bin/sh\necho new\n");
   EXPECT_EQ(read_file(app + "/www/index.html"), "<html>new</html>");
   EXPECT_EQ(mode_of(bin + "/zanli-ai-native64"), 0755u);

@@ -58,14 +58,12 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-bool write_file_atomically(const std::string& path, std::string_view content,
-                           unsigned new_file_mode) {
-  mode_t mode = static_cast<mode_t>(new_file_mode);
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+namespace {
 
+bool write_through_temp_file(const std::string& path, std::string_view content, mode_t mode) {
   std::string temp = path + TEMP_SUFFIX + "XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  // Close-on-exec: a program started meanwhile must not inherit a file that may hold the keys.
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, content) && ::fsync(fd) == 0;
   if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
@@ -73,12 +71,30 @@ bool write_file_atomically(const std::string& path, std::string_view content,
     return false;
   }
   // Make the rename itself durable: a power cut right after must not bring back the old name.
-  const int dir = ::open(parent_dir(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  flush_path(parent_dir(path));
   return true;
+}
+
+}  // namespace
+
+bool write_file_atomically(const std::string& path, std::string_view content,
+                           unsigned new_file_mode) {
+  mode_t mode = static_cast<mode_t>(new_file_mode);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  return write_through_temp_file(path, content, mode);
+}
+
+bool replace_file_atomically(const std::string& path, std::string_view content, unsigned mode) {
+  return write_through_temp_file(path, content, static_cast<mode_t>(mode));
+}
+
+bool flush_path(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
 }
 
 void remove_stale_temp_files(const std::string& path, std::chrono::seconds min_age) {

@@ -15,6 +15,12 @@ bool file_exists(const std::string& path);
 // permission bits; a new one gets new_file_mode. Returns false (old file untouched) on failure.
 bool write_file_atomically(const std::string& path, std::string_view content,
                            unsigned new_file_mode = 0600);
+// The same, but the file always ends up with `mode` (a program must be executable the moment
+// its name appears).
+bool replace_file_atomically(const std::string& path, std::string_view content, unsigned mode);
+
+// Forces a file's content, or a folder's entries, to the medium. False when it could not.
+bool flush_path(const std::string& path);
 
 // Removes the temporary files write_file_atomically leaves beside path when its process is
 // killed mid-write (they may hold a whole copy of the file). Only files older than min_age go:

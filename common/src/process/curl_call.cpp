@@ -1,5 +1,6 @@
 #include "process/curl_call.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "config/overrides.h"
@@ -43,7 +44,8 @@ class PrivateFile {
  public:
   explicit PrivateFile(std::string_view content) {
     std::string pattern = tmp_path("zanli-curl-body-XXXXXX");
-    const int fd = ::mkstemp(pattern.data());  // mkstemp creates the file with mode 0600
+    // Created with mode 0600; close-on-exec so no other program started meanwhile inherits it.
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return;
     std::size_t written = 0;
     bool ok = true;

@@ -96,6 +96,9 @@ int spawn(const std::string& program, const std::vector<std::string>& args,
       posix_spawn_file_actions_adddup2(&actions, stderr_write.fd, 2);
     }
   }
+  // The child gets standard input, output and error only: no socket, device or temporary file of
+  // ours, whether or not whoever opened it asked for close-on-exec.
+  if (!error) posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   if (!error) {
     error = ::posix_spawnp(&out.pid, program.c_str(), &actions, &attr, argv.data(), environ);
   }

@@ -2,6 +2,7 @@
 #include "files/files.h"
 #include "provider/provider.h"
 #include "settings/ai_settings.h"
+#include "settings/settings_lock.h"
 #include "text/utf8.h"
 
 namespace zanli {
@@ -34,6 +35,8 @@ bool save_settings(const std::string& path, const AiSettings& settings, Settings
 }
 
 AiSettings load_settings(const std::string& path) {
+  // Held from the read to the repair's write, so a record the daemon saves meanwhile is not lost.
+  const SettingsFileLock lock(path);
   std::string raw;
   auto loaded = read_settings(path, SettingsFlavor::App, &raw);
   if (!loaded) return default_settings();  // the checks below change nothing on defaults
@@ -92,6 +95,7 @@ AiSettings load_settings(const std::string& path) {
 }
 
 AiSettings load_daemon_settings(const std::string& path) {
+  const SettingsFileLock lock(path);
   auto loaded = read_settings(path, SettingsFlavor::Daemon, nullptr);
   if (!loaded) return default_settings();
   AiSettings s = std::move(*loaded);

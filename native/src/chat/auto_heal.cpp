@@ -38,7 +38,7 @@ AiSettings with_model(AiSettings settings, std::string model) {
 
 ChatResult chat_with_auto_heal(const AiSettings& settings,
                                const std::vector<ChatMessage>& conversation,
-                               const std::string& prompt, const std::string& settings_path,
+                               const std::string& prompt, const HealedModelSink& on_healed,
                                const ChatOptions& options) {
   const ChatResult first = chat_completion(settings, conversation, prompt, options);
   if (first.ok || !is_model_error(first.text)) return first;
@@ -47,8 +47,8 @@ ChatResult chat_with_auto_heal(const AiSettings& settings,
     options.progress("[Auto-Heal] Gemini model '" + settings.model +
                      "' deprecated, auto-upgrading to gemini-3.8-flash\n");
     const AiSettings upgraded = with_model(settings, std::string(DEFAULT_GEMINI_MODEL));
-    // A failed save only loses the repair for later requests; this one still retries.
-    save_settings(settings_path, upgraded, SettingsFlavor::App);
+    // Saving is the run loop's: it owns the settings and knows what changed since this copy.
+    on_healed(upgraded.model);
     ChatResult retry = chat_completion(upgraded, conversation, prompt, options);
     if (retry.ok) return retry;
   }
@@ -63,7 +63,7 @@ ChatResult chat_with_auto_heal(const AiSettings& settings,
   options.progress("[Auto-Heal] Auto-migrating model from '" + settings.model + "' -> '" + choice +
                    "'\n");
   const AiSettings migrated = with_model(settings, choice);
-  save_settings(settings_path, migrated, SettingsFlavor::App);
+  on_healed(migrated.model);
   ChatResult retry = chat_completion(migrated, conversation, prompt, options);
   return retry.ok ? retry : first;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,12 +15,13 @@ namespace zanli {
 
 // The chat job's body: chat_completion, and when it fails because the model is retired, one
 // repair and one retry. A Gemini user is first moved to the default Gemini model; otherwise the
-// service's model listing picks a replacement. A healed model is saved to settings_path (the
-// settings file the app chose at start-up) so the next requests use it. On a failed repair the
-// first failure is returned.
+// service's model listing picks a replacement. Each healed model is handed to on_healed (the run
+// loop saves it into the settings current then), so the next requests use it. On a failed repair
+// the first failure is returned.
+using HealedModelSink = std::function<void(const std::string& model)>;
 ChatResult chat_with_auto_heal(const AiSettings& settings,
                                const std::vector<ChatMessage>& conversation,
-                               const std::string& prompt, const std::string& settings_path,
+                               const std::string& prompt, const HealedModelSink& on_healed,
                                const ChatOptions& options = {});
 
 // The model names the provider's service offers (OpenAI "data" ids or Gemini "models" names).

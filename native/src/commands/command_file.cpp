@@ -1,15 +1,18 @@
 #include "commands/command_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <utility>
+#include <variant>
 
 #include "app/app_state.h"
 #include "config/overrides.h"
 #include "conversation/conversation_state.h"
 #include "conversation/fixed_conversations.h"
-#include "files/files.h"
 #include "screens/shared_actions.h"
 #include "text/utf8.h"
 
@@ -31,6 +34,33 @@ constexpr std::array<Word, 7> WORDS{{
     {"mock_chat", Command::Kind::MockChat},
 }};
 constexpr std::string_view ASK_PREFIX = "ask:";
+
+enum class CommandFile { Absent, Ignored, TooLarge };
+
+// Reads the command file if it is a regular file of at most MAX_COMMAND_FILE_BYTES. A FIFO would
+// block the frame and a link to a device could be endless, so neither is read.
+std::variant<std::string, CommandFile> read_command_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? CommandFile::Ignored : CommandFile::Absent;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return CommandFile::Ignored;
+  }
+  // One byte more than allowed tells a file that grew past the limit while being read.
+  std::string text(MAX_COMMAND_FILE_BYTES + 1, '\0');
+  std::size_t length = 0;
+  while (length < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + length, text.size() - length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    length += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (length > MAX_COMMAND_FILE_BYTES) return CommandFile::TooLarge;
+  text.resize(length);
+  return text;
+}
 
 }  // namespace
 
@@ -80,10 +110,15 @@ void apply_command(AppState& state, const Command& command) {
 
 void poll_command_file(AppState& state) {
   const std::string path = tmp_path("zanli_ai_cmd");
-  std::optional<std::string> text = read_file(path);
-  if (!text || !is_valid_utf8(*text)) return;
+  auto file = read_command_file(path);
+  if (const auto* skipped = std::get_if<CommandFile>(&file)) {
+    if (*skipped == CommandFile::TooLarge) (void)::unlink(path.c_str());
+    return;
+  }
+  const std::string& text = std::get<std::string>(file);
+  if (!is_valid_utf8(text)) return;
   (void)::unlink(path.c_str());
-  if (std::optional<Command> command = parse_command(*text)) apply_command(state, *command);
+  if (std::optional<Command> command = parse_command(text)) apply_command(state, *command);
 }
 
 }  // namespace zanli

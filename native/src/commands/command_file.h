@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +25,12 @@ std::optional<Command> parse_command(std::string_view text);
 // Acts on one command.
 void apply_command(AppState& state, const Command& command);
 
+// The largest command file that is read; a bigger one is deleted unread.
+inline constexpr std::size_t MAX_COMMAND_FILE_BYTES = 64 * 1024;
+
 // Every frame: takes the command file if it is there and holds UTF-8 text, deletes it and acts on
-// it. A file that is not UTF-8 stays in place untouched.
+// it. Only a regular file is read, without following a symbolic link and without waiting for a
+// writer; anything else at the path, and a file that is not UTF-8, stays in place untouched.
 void poll_command_file(AppState& state);
 
 }  // namespace zanli

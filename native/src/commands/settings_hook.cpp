@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "files/files.h"
+#include "settings/settings_lock.h"
 
 namespace zanli {
 
@@ -43,6 +44,14 @@ void linked_return(AppState& state) {
   if (state.now() - *state.key_linked_at <= LINKED_RETURN_DELAY) return;
   if (state.screen == Screen::QrLogin) state.screen = Screen::Chat;
   state.key_linked_at.reset();
+}
+
+void change_app_settings(AppState& state, const std::function<void(AiSettings&)>& change) {
+  const SettingsFileLock lock(state.settings_path);
+  hot_reload_settings(state);
+  change(state.settings);
+  // A failed save is not reported; the change holds in memory.
+  save_app_settings(state);
 }
 
 bool save_app_settings(AppState& state) {

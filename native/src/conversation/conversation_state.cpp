@@ -14,7 +14,8 @@ void append_message(AppState& state, std::string role, std::string content) {
 void send_prompt(AppState& state, std::string text) {
   append_message(state, "user", text);
   start_chat_job(state.jobs,
-                 ChatJobInput{state.settings, state.messages, std::move(text), state.settings_path},
+                 ChatJobInput{state.settings, state.messages, std::move(text),
+                              state.channels.healed_model.sender()},
                  state.channels.chat.sender());
   state.screen = Screen::Chat;
   state.thinking = true;

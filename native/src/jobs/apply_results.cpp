@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "commands/settings_hook.h"
 #include "conversation/conversation_state.h"
 #include "core/version.h"
 #include "jobs/jobs.h"
@@ -44,6 +45,11 @@ void apply_chat_result(AppState& state, ChatResult result) {
   }
 }
 
+void apply_healed_model(AppState& state, HealedModel healed) {
+  change_app_settings(
+      state, [&healed](AiSettings& settings) { settings.model = std::move(healed.model); });
+}
+
 void apply_update_check_result(AppState& state, UpdateCheckResult result) {
   std::visit(
       [&state](auto&& r) {
@@ -74,6 +80,10 @@ void apply_install_result(AppState& state, InstallResult result) {
 void collect_conversation_results(AppState& state) {
   if (auto r = state.channels.transcription.try_receive()) {
     apply_transcription_result(state, std::move(*r));
+  }
+  // A repair comes before the answer of the same chat, so the answer is shown with it saved.
+  if (auto r = state.channels.healed_model.try_receive()) {
+    apply_healed_model(state, std::move(*r));
   }
   if (auto r = state.channels.chat.try_receive()) apply_chat_result(state, std::move(*r));
 }

@@ -16,7 +16,9 @@ namespace zanli {
 JobBodies default_job_bodies() {
   JobBodies bodies;
   bodies.chat = [](const ChatJobInput& input) {
-    return chat_with_auto_heal(input.settings, input.transcript, input.prompt, input.settings_path);
+    return chat_with_auto_heal(
+        input.settings, input.transcript, input.prompt,
+        [&input](const std::string& model) { input.healed_model.send(HealedModel{model}); });
   };
   bodies.transcribe = transcribe_recording;
   bodies.speak = [](const std::string& text, const std::string& voice_lang,

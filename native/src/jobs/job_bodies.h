@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversation/chat_message.h"
+#include "jobs/channel.h"
 #include "jobs/job_results.h"
 #include "manifest/ota_manifest.h"
 #include "settings/ai_settings.h"
@@ -20,7 +21,7 @@ struct ChatJobInput {
   AiSettings settings;
   std::vector<ChatMessage> transcript;  // ends with the prompt as its last "user" entry
   std::string prompt;
-  std::string settings_path;  // where a repaired model name is written
+  Sender<HealedModel> healed_model;  // where a repaired model name goes
 };
 
 // The work each background job does, run on the job's own thread. The run loop only starts jobs

@@ -6,12 +6,13 @@
 
 namespace zanli {
 
-// The run loop's five channels, created at start-up and kept for the whole run, so a job's send
+// The run loop's channels, created at start-up and kept for the whole run, so a job's send
 // always reaches a live queue.
 struct JobChannels {
   Channel<ButtonCode> input;
   Channel<TranscriptionResult> transcription;
   Channel<ChatResult> chat;
+  Channel<HealedModel> healed_model;
   Channel<UpdateCheckResult> update_check;
   Channel<InstallResult> install;
 };

@@ -19,6 +19,13 @@ struct ChatResult {
   bool operator==(const ChatResult&) const = default;
 };
 
+// A chat job repaired a retired model name. The run loop applies it to the settings current at
+// that moment and saves them; the job itself never writes the settings file.
+struct HealedModel {
+  std::string model;
+  bool operator==(const HealedModel&) const = default;
+};
+
 struct TranscriptionResult {
   bool ok = false;
   std::string text;  // the recognised text or the error

@@ -1,6 +1,7 @@
 #include "screens/shared_actions.h"
 
 #include "app/app_state.h"
+#include "commands/settings_hook.h"
 #include "conversation/conversation_state.h"
 #include "jobs/jobs.h"
 #include "net/local_ip.h"
@@ -58,21 +59,25 @@ void enter_qr_login(AppState& state) {
 }
 
 void switch_provider_and_save(AppState& state) {
-  ProviderSwitch result = switch_provider(state.settings);
-  state.settings = std::move(result.settings);
-  // A failed save is not reported; the switch holds in memory.
-  save_settings(state.settings_path, state.settings, SettingsFlavor::App);
-  if (result.notice) {
-    append_message(state, "assistant", std::move(*result.notice));
+  std::optional<std::string> notice;
+  change_app_settings(state, [&notice](AiSettings& settings) {
+    ProviderSwitch result = switch_provider(settings);
+    settings = std::move(result.settings);
+    notice = std::move(result.notice);
+  });
+  if (notice) {
+    append_message(state, "assistant", std::move(*notice));
     state.scroll_offset = 0;
   }
 }
 
 void toggle_voice_output(AppState& state) {
-  const bool was_on = state.settings.voice_output;
-  state.settings.voice_output = !was_on;
+  bool was_on = false;
+  change_app_settings(state, [&was_on](AiSettings& settings) {
+    was_on = settings.voice_output;
+    settings.voice_output = !was_on;
+  });
   if (was_on) stop_speech(*state.speech);
-  save_settings(state.settings_path, state.settings, SettingsFlavor::App);
 }
 
 }  // namespace zanli

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "install/install_lock.h"
 #include "jobs/job_results.h"
 #include "manifest/ota_manifest.h"
 
@@ -14,7 +15,6 @@ inline constexpr std::string_view INSTALLED_MESSAGE = "Update installed successf
 inline constexpr std::string_view NO_CHECKSUM_MESSAGE = "Update has no checksum; not installed";
 inline constexpr std::string_view CORRUPT_DOWNLOAD_MESSAGE =
     "Downloaded update file is too small or corrupted";
-inline constexpr std::string_view INSTALL_BUSY_MESSAGE = "An update is already being installed";
 
 // The app folder: app_dir() when it exists, else two levels above the running program (which
 // lives in <app>/bin), else app_dir() again.
@@ -30,7 +30,8 @@ void write_restart_marker();
 // puts it in place: a URL ending in ".zip" is an archive unpacked over the app folder, anything
 // else a single program installed as bin/zanli-ai-native64 and bin/zanli-ai-native. Then the
 // permissions, version.json and the restart marker. A download without a matching digest is
-// never installed. Only one install runs at a time (a second gets INSTALL_BUSY_MESSAGE).
+// never installed. Only one install runs at a time, the daemon's included (a second gets
+// INSTALL_BUSY_MESSAGE).
 // Blocks for up to 120 s of download plus the file work; run it on a job thread.
 InstallResult install_update(const OtaManifest& manifest);
 

@@ -104,8 +104,11 @@ void change_volume(int step) {
   nlohmann::json settings = read_system_json();
   if (settings.is_object()) {
     settings["vol"] = volume;
-    write_file(system_json_path(),
-               settings.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+    // Replaced whole in its own folder, keeping its mode: a power cut mid-write must not leave
+    // the firmware an empty settings file. A failed write leaves the old one.
+    write_file_atomically(system_json_path(),
+                          settings.dump(2, ' ', false, nlohmann::json::error_handler_t::replace),
+                          0644);
   }
 
   run_shell(shell_path(sysroot_path("/usr/trimui/osd/show_volume_msg.sh")) + " " +

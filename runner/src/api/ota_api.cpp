@@ -16,6 +16,8 @@
 #include "daemon/diagnostics.h"
 #include "digest/sha256.h"
 #include "files/files.h"
+#include "install/install_lock.h"
+#include "install/install_steps.h"
 #include "process/curl_call.h"
 #include "text/json_text.h"
 #include "text/utf8.h"
@@ -31,6 +33,8 @@ constexpr std::string_view INVALID_MANIFEST_BODY = "{\"error\":\"Invalid manifes
 constexpr std::string_view DOWNLOAD_FAILED_BODY =
     "{\"error\":\"Failed to download update binary\"}";
 constexpr std::string_view UNVERIFIED_BODY = "{\"error\":\"Update could not be verified\"}";
+constexpr std::string_view INSTALL_BUSY_BODY =
+    "{\"error\":\"An update is already being installed\"}";
 constexpr std::string_view APPLIED_BODY =
     "{\"success\":true,\"message\":\"OTA update applied successfully! Restarting app...\"}";
 
@@ -89,11 +93,6 @@ void cap_written_bytes(pid_t pid, void* limit) {
   ::prlimit(pid, RLIMIT_FSIZE, &size, nullptr);
   const rlimit no_core{0, 0};
   ::prlimit(pid, RLIMIT_CORE, &no_core, nullptr);
-}
-
-void run_chmod(const std::vector<std::string>& args) {
-  // Its result does not matter: a failed permission change still leaves the files installed.
-  (void)run_tool("chmod", args);
 }
 
 }  // namespace
@@ -162,8 +161,6 @@ HttpResponse answer_ota_apply() {
   if (!manifest) return manifest.error();
 
   const std::string download = bin_path("zanli-ai-native64.tmp");
-  const std::string program64 = bin_path("zanli-ai-native64");
-  const std::string program = bin_path("zanli-ai-native");
 
   // Only a download the manifest vouches for is installed: without a digest for exactly this
   // address there is nothing to check it against, so nothing is downloaded at all.
@@ -173,16 +170,26 @@ HttpResponse answer_ota_apply() {
     return json_response(200, std::string(UNVERIFIED_BODY));
   }
 
+  // The same install lock as the app's: an install of the app in progress is not interleaved.
+  const InstallLock lock(app_dir());
+  if (lock.busy()) return json_response(200, std::string(INSTALL_BUSY_BODY));
+  remove_install_leftovers(bin_path(""));
+
   std::uint64_t limit = download_limit_bytes(*manifest);
-  CurlCall call;
-  call.options = {"-4", "-s", "-L", "--connect-timeout", "8", "--max-time", "90", "-o", download};
-  call.options.insert(call.options.end(), {"--max-filesize", std::to_string(limit)});
-  call.url = update_program_url();
-  for (auto& option : redirect_options(call.url)) call.options.push_back(std::move(option));
+  std::vector<std::string> options = {"-4",
+                                      "-s",
+                                      "-L",
+                                      "--connect-timeout",
+                                      "8",
+                                      "--max-time",
+                                      "90",
+                                      "--max-filesize",
+                                      std::to_string(limit)};
+  for (auto& option : redirect_options(update_program_url())) options.push_back(std::move(option));
   RunOptions capped;
   capped.on_started = cap_written_bytes;
   capped.on_started_context = &limit;
-  const auto ran = run_curl(call, capped);
+  const auto ran = download_update(update_program_url(), download, std::move(options), capped);
   if (ran && (ran->exit_code == CURL_FILE_TOO_LARGE || ran->signal == SIGXFSZ)) {
     print_diagnostic("[OTA]",
                      "Update download larger than " + std::to_string(limit) + " bytes: stopped");
@@ -195,17 +202,9 @@ HttpResponse answer_ota_apply() {
     return json_response(200, std::string(UNVERIFIED_BODY));
   }
 
-  run_chmod({"+x", download});
-  remove_quietly(program64);
-  remove_quietly(program);
-  std::error_code error;
-  fs::rename(download, program64, error);
-  if (error) {
-    fs::copy_file(download, program64, fs::copy_options::overwrite_existing, error);
-    remove_quietly(download);
-  }
-  fs::copy_file(program64, program, fs::copy_options::overwrite_existing, error);
-  run_chmod({"755", program64, program});
+  install_step("verify");
+
+  install_program_file(bin_path(""), download);
   write_file(tmp_path("zanli-ai-restart"), "1");
   return json_response(200, std::string(APPLIED_BODY));
 }

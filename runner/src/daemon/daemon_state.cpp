@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "files/files.h"
+#include "settings/settings_lock.h"
 
 namespace zanli::runner {
 
@@ -38,6 +39,9 @@ void adopt_settings_file_changes(DaemonState& state) {
 
 void store_settings(DaemonState& state, const AiSettings& settings) {
   state.settings = settings;
+  // The posted record replaces the file whole; the lock only keeps the write from landing in
+  // the middle of the app's read-change-write.
+  const SettingsFileLock file_lock(state.settings_path);
   save_settings(state.settings_path, settings, SettingsFlavor::Daemon);
   state.file_stamp = stamp_of(state.settings_path);
 }
