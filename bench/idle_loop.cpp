@@ -27,15 +27,10 @@
 #include "screens/draw_frame.h"
 #include "screens/gallery_scenes.h"
 #include "settings/ai_settings.h"
+#include "support/console_sizes.h"
 
 namespace zanli::bench {
 namespace {
-
-struct Size {
-  int width, height;
-  std::string name() const { return std::to_string(width) + "x" + std::to_string(height); }
-};
-const Size SIZES[] = {{1024, 768}, {1280, 720}};
 
 struct Scene {
   const char* name;

@@ -10,16 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "support/console_sizes.h"
 #include "support/frame_rig.h"
 
 namespace zanli::bench {
 namespace {
-
-struct Size {
-  int width, height;
-  std::string name() const { return std::to_string(width) + "x" + std::to_string(height); }
-};
-const Size SIZES[] = {{1024, 768}, {1280, 720}};
 
 void floor_frames(benchmark::State& bench, Size size) {
   FrameRig rig(size.width, size.height, {});
