@@ -35,6 +35,11 @@ struct Frame {
         graphics(create_graphics(fb)),
         renderer(*graphics) {}
   Color at(int x, int y) const { return fb.pixels[static_cast<std::size_t>(y) * fb.width + x]; }
+  // Wrapping and measuring as the chat view does, for laying out the bubbles it drew.
+  TextMetrics bubble_metrics() {
+    return {[this](std::string_view text, int width) { return graphics->wrap_text(text, width); },
+            [this](std::string_view text) { return graphics->measure_text(text, 20.0f); }};
+  }
 };
 
 void draw_scene(Frame& frame, const std::string& name, bool dark = true) {
@@ -167,10 +172,7 @@ TEST(Frames, BubbleFillsAndGaps) {
                       {"user", "Tell me a story"},
                       {"assistant", std::string(900, 'a')}};
     frame.renderer.draw(state);
-    Graphics& graphics = *frame.graphics;
-    const TextMetrics metrics{
-        [&](std::string_view text, int width) { return graphics.wrap_text(text, width); },
-        [&](std::string_view text) { return graphics.measure_text(text, 20.0f); }};
+    const TextMetrics metrics = frame.bubble_metrics();
     TranscriptWrapCache cache;
     const auto boxes = visible_bubbles(state.messages, false, {}, 1280, 720, 0, cache, metrics);
     ASSERT_EQ(boxes.size(), 4u);
@@ -225,17 +227,14 @@ TEST(Frames, ThinkingTextStaysInsideItsBubble) {
       state.thinking = true;
       state.settings.provider = provider;
       frame.renderer.draw(state);
-      Graphics& graphics = *frame.graphics;
-      const TextMetrics metrics{
-          [&](std::string_view text, int width) { return graphics.wrap_text(text, width); },
-          [&](std::string_view text) { return graphics.measure_text(text, 20.0f); }};
+      const TextMetrics metrics = frame.bubble_metrics();
       TranscriptWrapCache cache;
       const std::string text = thinking_text(provider);
       const auto boxes = visible_bubbles(state.messages, true, {text}, w, h, 0, cache, metrics);
       ASSERT_EQ(boxes.size(), 2u);
       const BubbleBox& box = boxes.back();
       ASSERT_TRUE(box.thinking);
-      EXPECT_EQ(box.w, graphics.measure_text(text, 20.0f) + 48) << provider;
+      EXPECT_EQ(box.w, frame.graphics->measure_text(text, 20.0f) + 48) << provider;
 
       int ink_right = -1;
       for (int y = box.y; y < box.y + box.h; ++y) {
