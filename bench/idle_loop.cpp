@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/run_loop.h"
 #include "config/overrides.h"
 #include "conversation/fixed_conversations.h"
@@ -27,6 +26,7 @@
 #include "screens/draw_frame.h"
 #include "screens/gallery_scenes.h"
 #include "settings/ai_settings.h"
+#include "state/app_state.h"
 #include "support/console_sizes.h"
 
 namespace zanli::bench {

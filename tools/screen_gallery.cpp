@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app_state.h"
 #include "framebuffer/frame_png.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/text.h"
 #include "screens/draw_frame.h"
 #include "screens/gallery_scenes.h"
+#include "state/app_state.h"
 
 int main(int argc, char** argv) {
   using namespace zanli;

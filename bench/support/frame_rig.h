@@ -15,11 +15,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_state.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/text.h"
 #include "screens/draw_frame.h"
 #include "screens/gallery_scenes.h"
+#include "state/app_state.h"
 
 namespace zanli::bench {
 

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/run_loop.h"
 #include "files/files.h"
+#include "state/app_state.h"
 #include "support/temp_dir.h"
 
 namespace zanli::test {

@@ -12,13 +12,13 @@
 #include <string>
 #include <thread>
 
-#include "app/app_state.h"
 #include "files/files.h"
 #include "proof/daemon_support.h"
 #include "proof/proof_support.h"
 #include "provider/provider.h"
 #include "screens/shared_actions.h"
 #include "settings/ai_settings.h"
+#include "state/app_state.h"
 #include "support/process.h"
 
 namespace zanli::test {

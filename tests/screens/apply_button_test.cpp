@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
 #include "conversation/prompt_tables.h"
 #include "files/files.h"
 #include "screens/apply_button.h"
+#include "state/app_state.h"
 #include "support/temp_dir.h"
 
 namespace zanli {

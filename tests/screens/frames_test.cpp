@@ -6,7 +6,6 @@
 #include <set>
 #include <string>
 
-#include "app/app_state.h"
 #include "conversation/chat_view.h"
 #include "conversation/fixed_conversations.h"
 #include "conversation/transcript_layout.h"
@@ -20,6 +19,7 @@
 #include "process/run_tool.h"
 #include "screens/draw_frame.h"
 #include "screens/gallery_scenes.h"
+#include "state/app_state.h"
 #include "support/temp_dir.h"
 
 namespace zanli {

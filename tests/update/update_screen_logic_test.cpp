@@ -5,10 +5,10 @@
 #include <memory>
 #include <thread>
 
-#include "app/app_state.h"
 #include "files/files.h"
 #include "jobs/apply_results.h"
 #include "screens/shared_actions.h"
+#include "state/app_state.h"
 #include "support/temp_dir.h"
 #include "text/utf8.h"
 #include "update/update_install.h"

@@ -8,7 +8,6 @@
 #include <memory>
 #include <thread>
 
-#include "app/app_state.h"
 #include "files/files.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/text.h"
@@ -17,6 +16,7 @@
 #include "screens/draw_frame.h"
 #include "screens/gallery_scenes.h"
 #include "settings/ai_settings.h"
+#include "state/app_state.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "window/close_request.h"

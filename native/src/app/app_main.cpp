@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/device_profile.h"
 #include "app/exit_paths.h"
 #include "app/run_loop.h"
@@ -14,6 +13,7 @@
 #include "graphics/text.h"
 #include "screens/apply_button.h"
 #include "screens/draw_frame.h"
+#include "state/app_state.h"
 #include "window/desktop_window.h"
 
 namespace zanli {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screen.h"
+#include "state/screen.h"
 
 namespace zanli {
 

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/app_state.h"
 #include "config/overrides.h"
 #include "files/files.h"
+#include "state/app_state.h"
 
 namespace zanli {
 

@@ -3,12 +3,12 @@
 #include <csignal>
 #include <utility>
 
-#include "app/app_state.h"
-#include "app/frame_key.h"
 #include "commands/command_file.h"
 #include "commands/settings_hook.h"
 #include "jobs/apply_results.h"
 #include "screens/shared_actions.h"
+#include "state/app_state.h"
+#include "state/frame_key.h"
 
 namespace zanli {
 

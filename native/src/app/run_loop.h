@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "input/button_code.h"
+#include "state/frame_key.h"
 
 namespace zanli {
 
@@ -23,8 +24,6 @@ struct FrameHooks {
   // into the input channel, just before the channel is drained.
   std::function<void()> poll_input;
 };
-
-inline constexpr std::chrono::nanoseconds FRAME_TIME = std::chrono::milliseconds(16);
 
 // How long to sleep after a frame that took `elapsed`; none when the frame used up its time.
 std::optional<std::chrono::nanoseconds> frame_sleep_time(std::chrono::nanoseconds elapsed);

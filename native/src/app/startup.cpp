@@ -6,7 +6,6 @@
 #include <system_error>
 #include <thread>
 
-#include "app/app_state.h"
 #include "app/device_profile.h"
 #include "commands/settings_hook.h"
 #include "config/overrides.h"
@@ -15,6 +14,7 @@
 #include "input/input_reader.h"
 #include "jobs/jobs.h"
 #include "net/local_ip.h"
+#include "state/app_state.h"
 
 namespace zanli {
 

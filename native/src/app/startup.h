@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/app_options.h"
+#include "channel/channel.h"
 #include "input/button_code.h"
-#include "jobs/channel.h"
 
 namespace zanli {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "chat/chat_message.h"
 #include "chat/chat_options.h"
-#include "conversation/chat_message.h"
+#include "chat/chat_result.h"
 #include "core/result.h"
-#include "jobs/job_results.h"
 #include "settings/ai_settings.h"
 
 namespace zanli {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "chat/chat_message.h"
 #include "chat/chat_options.h"
-#include "conversation/chat_message.h"
-#include "jobs/job_results.h"
+#include "chat/chat_result.h"
 #include "settings/ai_settings.h"
 
 namespace zanli {

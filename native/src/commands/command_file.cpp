@@ -9,11 +9,11 @@
 #include <utility>
 #include <variant>
 
-#include "app/app_state.h"
 #include "config/overrides.h"
 #include "conversation/conversation_state.h"
 #include "conversation/fixed_conversations.h"
 #include "screens/shared_actions.h"
+#include "state/app_state.h"
 #include "text/utf8.h"
 
 namespace zanli {

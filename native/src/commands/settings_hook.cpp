@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/app_state.h"
 #include "files/files.h"
 #include "settings/settings_lock.h"
+#include "state/app_state.h"
 
 namespace zanli {
 

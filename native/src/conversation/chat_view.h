@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversation/chat_message.h"
+#include "chat/chat_message.h"
 #include "conversation/glow_layer.h"
 #include "conversation/transcript_layout.h"
 #include "graphics/theme.h"

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "app/app_state.h"
 #include "jobs/jobs.h"
+#include "state/app_state.h"
 
 namespace zanli {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "conversation/chat_message.h"
+#include "chat/chat_message.h"
 
 namespace zanli {
 

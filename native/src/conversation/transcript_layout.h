@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversation/chat_message.h"
+#include "chat/chat_message.h"
 
 namespace zanli {
 

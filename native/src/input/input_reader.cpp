@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/clock.h"
 #include "config/overrides.h"
+#include "state/clock.h"
 
 namespace zanli {
 

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
+#include "channel/channel.h"
 #include "input/button_code.h"
 #include "input/input_event.h"
-#include "jobs/channel.h"
 
 namespace zanli {
 

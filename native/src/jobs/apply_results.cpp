@@ -4,11 +4,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/app_state.h"
 #include "commands/settings_hook.h"
 #include "conversation/conversation_state.h"
 #include "core/version.h"
 #include "jobs/jobs.h"
+#include "state/app_state.h"
 
 namespace zanli {
 

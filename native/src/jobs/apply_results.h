@@ -1,6 +1,8 @@
 #pragma once
 
-#include "jobs/job_results.h"
+#include "chat/chat_result.h"
+#include "update/update_results.h"
+#include "voice/transcription_result.h"
 
 namespace zanli {
 

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "conversation/chat_message.h"
-#include "jobs/channel.h"
-#include "jobs/job_results.h"
+#include "channel/channel.h"
+#include "chat/chat_message.h"
+#include "chat/chat_result.h"
 #include "manifest/ota_manifest.h"
 #include "settings/ai_settings.h"
+#include "update/update_results.h"
 #include "voice/speech_control.h"
+#include "voice/transcription_result.h"
 #include "voice/voice_recorder.h"
 
 namespace zanli {

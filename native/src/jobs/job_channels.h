@@ -1,8 +1,10 @@
 #pragma once
 
+#include "channel/channel.h"
+#include "chat/chat_result.h"
 #include "input/button_code.h"
-#include "jobs/channel.h"
-#include "jobs/job_results.h"
+#include "update/update_results.h"
+#include "voice/transcription_result.h"
 
 namespace zanli {
 

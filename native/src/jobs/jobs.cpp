@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace zanli {
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "jobs/channel.h"
+#include "channel/channel.h"
 #include "jobs/job_bodies.h"
 
 namespace zanli {

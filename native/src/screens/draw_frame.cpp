@@ -1,6 +1,5 @@
 #include "screens/draw_frame.h"
 
-#include "app/app_state.h"
 #include "conversation/chat_view.h"
 #include "graphics/qr_panel.h"
 #include "graphics/text.h"
@@ -9,6 +8,7 @@
 #include "screens/presets_panel.h"
 #include "screens/settings_panel.h"
 #include "screens/voice_dictation_panel.h"
+#include "state/app_state.h"
 #include "update_screen/update_screen.h"
 
 namespace zanli {

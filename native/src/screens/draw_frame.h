@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/clock.h"
 #include "conversation/chat_view.h"
 #include "graphics/qr_panel.h"
+#include "state/clock.h"
 
 namespace zanli {
 

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <string>
 
-#include "app/app_state.h"
 #include "conversation/fixed_conversations.h"
 #include "core/version.h"
+#include "state/app_state.h"
 
 namespace zanli {
 

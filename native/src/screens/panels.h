@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "app/screen.h"
 #include "framebuffer/framebuffer.h"
+#include "state/screen.h"
 
 namespace zanli {
 

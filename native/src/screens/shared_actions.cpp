@@ -1,11 +1,11 @@
 #include "screens/shared_actions.h"
 
-#include "app/app_state.h"
 #include "commands/settings_hook.h"
 #include "conversation/conversation_state.h"
 #include "jobs/jobs.h"
 #include "net/local_ip.h"
 #include "provider/provider.h"
+#include "state/app_state.h"
 
 namespace zanli {
 

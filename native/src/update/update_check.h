@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "jobs/job_results.h"
+#include "update/update_results.h"
 
 namespace zanli {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "install/install_lock.h"
-#include "jobs/job_results.h"
 #include "manifest/ota_manifest.h"
+#include "update/update_results.h"
 
 namespace zanli {
 

@@ -1,8 +1,8 @@
 #include "update_screen/update_buttons.h"
 
-#include "app/app_state.h"
 #include "app/exit_paths.h"
 #include "jobs/jobs.h"
+#include "state/app_state.h"
 
 namespace zanli {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/update_state.h"
+#include "state/update_state.h"
 
 namespace zanli {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "jobs/job_results.h"
 #include "settings/ai_settings.h"
+#include "voice/transcription_result.h"
 
 namespace zanli {
 

@@ -9,9 +9,9 @@
 #include <functional>
 #include <memory>
 
+#include "channel/channel.h"
 #include "framebuffer/framebuffer.h"
 #include "input/button_code.h"
-#include "jobs/channel.h"
 
 namespace zanli {
 

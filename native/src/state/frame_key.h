@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/screen.h"
-#include "app/update_state.h"
-#include "conversation/chat_message.h"
+#include "chat/chat_message.h"
 #include "manifest/ota_manifest.h"
 #include "settings/ai_settings.h"
+#include "state/clock.h"
+#include "state/screen.h"
+#include "state/update_state.h"
 
 namespace zanli {
 
@@ -66,6 +66,8 @@ struct PresentedFrame {
   Instant at{};
 };
 
+// One frame of the run loop's pacing.
+inline constexpr std::chrono::nanoseconds FRAME_TIME = std::chrono::milliseconds(16);
 // The firmware draws its own overlays (the volume message) into the same screen memory; a frame
 // presented at least this often paints over them.
 inline constexpr std::chrono::nanoseconds MAX_PRESENT_GAP = std::chrono::seconds(1);

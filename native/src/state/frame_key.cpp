@@ -1,7 +1,6 @@
-#include "app/frame_key.h"
+#include "state/frame_key.h"
 
-#include "app/app_state.h"
-#include "app/run_loop.h"
+#include "state/app_state.h"
 
 namespace zanli {
 

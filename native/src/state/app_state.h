@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/frame_key.h"
-#include "app/screen.h"
-#include "app/update_state.h"
-#include "conversation/chat_message.h"
+#include "chat/chat_message.h"
 #include "jobs/job_bodies.h"
 #include "jobs/job_channels.h"
 #include "keyboard/keyboard.h"
 #include "manifest/ota_manifest.h"
 #include "settings/ai_settings.h"
+#include "state/clock.h"
+#include "state/frame_key.h"
+#include "state/screen.h"
+#include "state/update_state.h"
 #include "voice/speech_control.h"
 #include "voice/voice_recorder.h"
 

@@ -1,4 +1,4 @@
-#include "app/clock.h"
+#include "state/clock.h"
 
 #include <thread>
 
