@@ -3,10 +3,10 @@
 #include <csignal>
 #include <utility>
 
+#include "actions/shared_actions.h"
 #include "commands/command_file.h"
 #include "commands/settings_hook.h"
 #include "jobs/apply_results.h"
-#include "screens/shared_actions.h"
 #include "state/app_state.h"
 #include "state/frame_key.h"
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <variant>
 
+#include "actions/shared_actions.h"
 #include "config/overrides.h"
 #include "conversation/conversation_state.h"
 #include "conversation/fixed_conversations.h"
-#include "screens/shared_actions.h"
 #include "state/app_state.h"
 #include "text/utf8.h"
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <variant>
 
+#include "actions/shared_actions.h"
 #include "app/exit_paths.h"
 #include "conversation/conversation_state.h"
 #include "conversation/prompt_tables.h"
 #include "conversation/starter_focus.h"
-#include "screens/shared_actions.h"
 #include "state/app_state.h"
 #include "update_screen/update_buttons.h"
 

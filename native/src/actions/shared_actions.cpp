@@ -1,4 +1,4 @@
-#include "screens/shared_actions.h"
+#include "actions/shared_actions.h"
 
 #include "commands/settings_hook.h"
 #include "conversation/conversation_state.h"
