@@ -5,14 +5,14 @@
 
 #include <signal.h>
 
-#include "app/exit_paths.h"
-#include "commands/settings_hook.h"
+#include "actions/exit_paths.h"
+#include "actions/shared_actions.h"
+#include "app/apply_results.h"
 #include "config/overrides.h"
 #include "conversation/conversation_state.h"
 #include "files/files.h"
-#include "jobs/apply_results.h"
 #include "loop_fixture.h"
-#include "screens/shared_actions.h"
+#include "state/settings_hook.h"
 #include "support/process.h"
 
 namespace zanli::test {
