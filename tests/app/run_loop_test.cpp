@@ -5,14 +5,14 @@
 
 #include <signal.h>
 
+#include "actions/exit_paths.h"
 #include "actions/shared_actions.h"
-#include "app/exit_paths.h"
-#include "commands/settings_hook.h"
+#include "app/apply_results.h"
 #include "config/overrides.h"
 #include "conversation/conversation_state.h"
 #include "files/files.h"
-#include "jobs/apply_results.h"
 #include "loop_fixture.h"
+#include "state/settings_hook.h"
 #include "support/process.h"
 
 namespace zanli::test {

@@ -2,8 +2,8 @@
 // changed, the app's own saves are not, the linked-key confirmation and its return.
 #include <gtest/gtest.h>
 
-#include "commands/settings_hook.h"
 #include "loop_fixture.h"
+#include "state/settings_hook.h"
 
 namespace zanli::test {
 namespace {

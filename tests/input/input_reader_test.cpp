@@ -223,6 +223,30 @@ TEST(InputReader, WithoutDevicesItSaysSoAndEnds) {
             "[Input] No /dev/input/event* devices found.\n");
 }
 
+// A pass that finds nothing waits through the reader's own sleep, not a busy loop, and the
+// stop flag is seen after it.
+TEST(InputReader, IdlePassesWaitThroughTheGivenSleep) {
+  IsolatedEnvironment env;
+  ::mkdir(env.sysroot().file("dev").c_str(), 0755);
+  ::mkdir(env.sysroot().file("dev/input").c_str(), 0755);
+  const std::string device = env.sysroot().file("dev/input/event3");
+  ::close(::open(device.c_str(), O_CREAT | O_WRONLY, 0600));  // opens, never has a record
+  Channel<ButtonCode> channel;
+  std::atomic<bool> stop = false;
+  std::vector<std::chrono::nanoseconds> sleeps;
+  InputReaderOptions options;
+  options.stop = &stop;
+  options.idle_sleep = [&](std::chrono::nanoseconds d) {
+    sleeps.push_back(d);
+    if (sleeps.size() == 3) stop = true;
+  };
+  testing::internal::CaptureStdout();
+  input_reader(channel.sender(), options);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(sleeps, std::vector<std::chrono::nanoseconds>(3, std::chrono::milliseconds(16)));
+  EXPECT_FALSE(channel.try_receive());
+}
+
 TEST(InputRecord, PlatformLayoutIsTheKernelRecordSize) {
   EXPECT_EQ(RecordLayout::platform().size, sizeof(long) == 8 ? 24u : 16u);
 }

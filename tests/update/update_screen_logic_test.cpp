@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "actions/shared_actions.h"
+#include "app/apply_results.h"
 #include "files/files.h"
-#include "jobs/apply_results.h"
 #include "state/app_state.h"
 #include "support/temp_dir.h"
 #include "text/utf8.h"

@@ -1,11 +1,11 @@
 #include "actions/shared_actions.h"
 
-#include "commands/settings_hook.h"
+#include "actions/app_jobs.h"
 #include "conversation/conversation_state.h"
-#include "jobs/jobs.h"
 #include "net/local_ip.h"
 #include "provider/provider.h"
 #include "state/app_state.h"
+#include "state/settings_hook.h"
 
 namespace zanli {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "actions/exit_paths.h"
 #include "app/device_profile.h"
-#include "app/exit_paths.h"
 #include "app/run_loop.h"
 #include "app/startup.h"
 #include "config/overrides.h"

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "actions/shared_actions.h"
+#include "app/apply_results.h"
 #include "commands/command_file.h"
-#include "commands/settings_hook.h"
-#include "jobs/apply_results.h"
 #include "state/app_state.h"
 #include "state/frame_key.h"
+#include "state/settings_hook.h"
 
 namespace zanli {
 

@@ -6,15 +6,15 @@
 #include <system_error>
 #include <thread>
 
+#include "actions/app_jobs.h"
 #include "app/device_profile.h"
-#include "commands/settings_hook.h"
 #include "config/overrides.h"
 #include "conversation/fixed_conversations.h"
 #include "files/files.h"
 #include "input/input_reader.h"
-#include "jobs/jobs.h"
 #include "net/local_ip.h"
 #include "state/app_state.h"
+#include "state/settings_hook.h"
 
 namespace zanli {
 

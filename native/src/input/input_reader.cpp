@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "config/overrides.h"
-#include "state/clock.h"
 
 namespace zanli {
 
@@ -73,7 +72,7 @@ void input_reader(Sender<ButtonCode> sender, const InputReaderOptions& options) 
         if (auto button = decoder.handle(decode_record(record, layout))) sender.send(*button);
       }
     }
-    if (!delivered) AppClock::sleep_resuming(IDLE_SLEEP);
+    if (!delivered) options.idle_sleep(IDLE_SLEEP);
   }
 }
 

@@ -11,8 +11,8 @@
 
 namespace zanli {
 
-// Each body below is replaced by its module's real one as that module lands; until then the
-// job answers with a plain failure so the app stays usable.
+// The real work behind each job: chat with the model-repair fallback, transcription, speech,
+// and the update check and install. Tests plug their own stand-ins into JobBodies instead.
 JobBodies default_job_bodies() {
   JobBodies bodies;
   bodies.chat = [](const ChatJobInput& input) {

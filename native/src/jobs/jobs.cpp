@@ -7,8 +7,6 @@
 #include <thread>
 #include <utility>
 
-#include "state/app_state.h"
-
 namespace zanli {
 namespace {
 
@@ -52,7 +50,8 @@ void start_speech_job(const JobBodies& bodies, std::string text, std::string voi
 void start_update_check_job(const JobBodies& bodies, Sender<UpdateCheckResult> sender,
                             CheckDelay delay) {
   spawn_detached([body = bodies.check_for_update, sender = std::move(sender), delay] {
-    if (delay == CheckDelay::StartUp) AppClock::sleep_resuming(START_UP_CHECK_DELAY);
+    // sleep_for waits the whole time, resuming after a signal.
+    if (delay == CheckDelay::StartUp) std::this_thread::sleep_for(START_UP_CHECK_DELAY);
     sender.send(body());
   });
 }
@@ -61,19 +60,6 @@ void start_install_job(const JobBodies& bodies, OtaManifest manifest,
                        Sender<InstallResult> sender) {
   spawn_detached([body = bodies.install_update, manifest = std::move(manifest),
                   sender = std::move(sender)] { sender.send(body(manifest)); });
-}
-
-void start_transcription_job(AppState& state) {
-  start_transcription_job(state.jobs, state.settings, state.voice_wav_path,
-                          state.channels.transcription.sender());
-}
-
-void start_update_check_job(AppState& state, CheckDelay delay) {
-  start_update_check_job(state.jobs, state.channels.update_check.sender(), delay);
-}
-
-void start_install_job(AppState& state, const OtaManifest& manifest) {
-  start_install_job(state.jobs, manifest, state.channels.install.sender());
 }
 
 }  // namespace zanli

@@ -8,8 +8,6 @@
 
 namespace zanli {
 
-struct AppState;
-
 // Each start_* call runs one body on a new detached thread with private copies of its inputs;
 // the body's single result goes to the given sender. A thread that cannot be created ends the
 // program with "failed to spawn thread".
@@ -22,10 +20,5 @@ enum class CheckDelay { None, StartUp };  // the start-up check waits 1.5 s firs
 void start_update_check_job(const JobBodies& bodies, Sender<UpdateCheckResult> sender,
                             CheckDelay delay);
 void start_install_job(const JobBodies& bodies, OtaManifest manifest, Sender<InstallResult> sender);
-
-// The same jobs started from the app's state, with its settings, paths and channels.
-void start_transcription_job(AppState& state);
-void start_update_check_job(AppState& state, CheckDelay delay = CheckDelay::None);
-void start_install_job(AppState& state, const OtaManifest& manifest);
 
 }  // namespace zanli

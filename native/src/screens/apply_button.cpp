@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <variant>
 
+#include "actions/exit_paths.h"
 #include "actions/shared_actions.h"
-#include "app/exit_paths.h"
 #include "conversation/conversation_state.h"
 #include "conversation/prompt_tables.h"
 #include "conversation/starter_focus.h"

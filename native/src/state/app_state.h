@@ -23,7 +23,7 @@ namespace zanli {
 
 // All application state. Owned by the run loop on the main thread and touched by no other
 // thread: jobs get copies and answer through the channels; only `speech` is shared.
-// A frame is drawn only when a value here changed (FrameKey, app/frame_key.h): a new value field
+// A frame is drawn only when a value here changed (FrameKey, state/frame_key.h): a new value field
 // goes into FrameKey as well.
 struct AppState {
   // Screens and navigation.

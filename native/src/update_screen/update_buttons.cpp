@@ -1,7 +1,7 @@
 #include "update_screen/update_buttons.h"
 
-#include "app/exit_paths.h"
-#include "jobs/jobs.h"
+#include "actions/app_jobs.h"
+#include "actions/exit_paths.h"
 #include "state/app_state.h"
 
 namespace zanli {

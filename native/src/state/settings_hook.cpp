@@ -1,4 +1,4 @@
-#include "commands/settings_hook.h"
+#include "state/settings_hook.h"
 
 #include <chrono>
 #include <cstdio>

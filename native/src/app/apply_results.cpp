@@ -1,14 +1,14 @@
-#include "jobs/apply_results.h"
+#include "app/apply_results.h"
 
 #include <string>
 #include <type_traits>
 #include <utility>
 
-#include "commands/settings_hook.h"
 #include "conversation/conversation_state.h"
 #include "core/version.h"
 #include "jobs/jobs.h"
 #include "state/app_state.h"
+#include "state/settings_hook.h"
 
 namespace zanli {
 

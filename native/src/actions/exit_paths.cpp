@@ -1,4 +1,4 @@
-#include "app/exit_paths.h"
+#include "actions/exit_paths.h"
 
 #include <chrono>
 #include <cstdio>
