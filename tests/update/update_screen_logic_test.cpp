@@ -5,9 +5,9 @@
 #include <memory>
 #include <thread>
 
+#include "actions/shared_actions.h"
 #include "files/files.h"
 #include "jobs/apply_results.h"
-#include "screens/shared_actions.h"
 #include "state/app_state.h"
 #include "support/temp_dir.h"
 #include "text/utf8.h"
