@@ -33,11 +33,15 @@ TEST(ChooseListedModel, ReplacementAndRecommendationFollowTheProvidersPreference
       {"OpenAI", {"gpt-4", "gpt-4o"}, "gpt-4o", "gpt-4o-mini"},
       {"openai", {"GPT-4O"}, "gpt-4o-mini", "gpt-4o-mini"},
       {"openai", {}, "gpt-4o-mini", "gpt-4o-mini"},
-      {"gemini", {"gemini-3.5-flash-lite", "gemini-3.7-flash"}, "gemini-3.7-flash",
+      {"gemini",
+       {"gemini-3.5-flash-lite", "gemini-3.7-flash"},
+       "gemini-3.7-flash",
        "gemini-3.7-flash"},
       {"gemini", {"x", "gemini-3.5-flash-lite"}, "gemini-3.5-flash-lite", "gemini-3.5-flash-lite"},
       // Only the auto-heal takes any listed name with "gemini" and "flash" in it.
-      {"gemini", {"gemini-pro", "flash-gemini-2", "gemini-4-flash"}, "flash-gemini-2",
+      {"gemini",
+       {"gemini-pro", "flash-gemini-2", "gemini-4-flash"},
+       "flash-gemini-2",
        "gemini-3.8-flash"},
       {"gemini", {"Gemini-Flash", "gpt-4o-mini"}, "gemini-3.8-flash", "gemini-3.8-flash"},
       {"groq", {"gpt-4o-mini", "gemini-9-flash"}, "gemini-9-flash", "gemini-3.8-flash"},
@@ -81,8 +85,8 @@ TEST(SettleSettings, EachRuleRepairsAsFarAsItsProgramDoes) {
       {SettleRule::DaemonStartUp, "openai", "gemini-2.5-flash", "e", "openai", "gemini-3.8-flash",
        "e"},
       {SettleRule::DaemonStartUp, "gemini", "  ", "e", "gemini", "gemini-3.8-flash", "e"},
-      {SettleRule::DaemonStartUp, "gemini", "gemini-2.0-flash", "e", "gemini",
-       "gemini-2.0-flash", "e"},
+      {SettleRule::DaemonStartUp, "gemini", "gemini-2.0-flash", "e", "gemini", "gemini-2.0-flash",
+       "e"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.rule));
@@ -176,11 +180,16 @@ TEST(ModelListing, BothReadingsAcceptBothListingShapes) {
     SCOPED_TRACE(c.answer);
     const ListingContent app = read_model_listing(c.answer, ListingReading::App);
     EXPECT_EQ(app.is_json, c.app.has_value());
-    if (c.app) EXPECT_EQ(app.models, *c.app);
-    if (!c.app) EXPECT_FALSE(app.json_error.empty());
+    if (c.app) {
+      EXPECT_EQ(app.models, *c.app);
+    } else {
+      EXPECT_FALSE(app.json_error.empty());
+    }
     const ListingContent daemon = read_model_listing(c.answer, ListingReading::Daemon);
     EXPECT_EQ(daemon.is_listing, c.daemon.has_value());
-    if (c.daemon) EXPECT_EQ(daemon.models, *c.daemon);
+    if (c.daemon) {
+      EXPECT_EQ(daemon.models, *c.daemon);
+    }
   }
 }
 
@@ -204,8 +213,7 @@ TEST(GeminiReply, TextsSkipThoughtsAndErrorsFallBackOnUnavailability) {
   const std::vector<ErrorCase> cases = {
       {R"({"error":{"code":503,"message":"busy"}})", 503, "busy", true},
       {R"([{"error":{"code":404}}])", 404, std::nullopt, true},
-      {R"({"error":{"code":400,"message":"model is not found"}})", 400, "model is not found",
-       true},
+      {R"({"error":{"code":400,"message":"model is not found"}})", 400, "model is not found", true},
       {R"({"error":{"code":429,"message":"Service UNAVAILABLE"}})", 429, "Service UNAVAILABLE",
        true},
       {R"({"error":{"code":500,"message":"unavailable"}})", 500, "unavailable", false},
@@ -262,7 +270,7 @@ TEST(VersionRules, NewerForTheAppAnyOtherForTheDaemon) {
     bool newer, other;
   };
   const Case cases[] = {
-      {"1.2.4", true, true}, {"1.2.2", false, true},  {"1.2.3", false, false},
+      {"1.2.4", true, true},   {"1.2.2", false, true},  {"1.2.3", false, false},
       {"v1.2.3", false, true}, {"1.2.3.0", true, true}, {"", false, true},
   };
   for (const Case& c : cases) {

@@ -28,8 +28,8 @@ std::vector<std::string> strings_of(const json& array, const char* key, bool str
 
 }  // namespace
 
-RunResult fetch_model_listing(const std::string& base, const std::string& key,
-                              ListingClient client, const CurlLimits& limits) {
+RunResult fetch_model_listing(const std::string& base, const std::string& key, ListingClient client,
+                              const CurlLimits& limits) {
   const bool daemon = client == ListingClient::Daemon;
   CurlCall call;
   call.options = {"-4", "-s", "-L"};

@@ -22,8 +22,8 @@ inline constexpr std::size_t MAX_LISTING_BYTES = 1024 * 1024;
 // HTTP status (standard output stays the listing alone), and an answer longer than
 // MAX_LISTING_BYTES is stopped (stdout_over_limit).
 enum class ListingClient { App, Daemon };
-RunResult fetch_model_listing(const std::string& base, const std::string& key,
-                              ListingClient client, const CurlLimits& limits = MODEL_LIST_LIMITS);
+RunResult fetch_model_listing(const std::string& base, const std::string& key, ListingClient client,
+                              const CurlLimits& limits = MODEL_LIST_LIMITS);
 
 // How the answer is read. Both take "data"[].id (the OpenAI form), else "models"[].name (Gemini's
 // native form) without its leading "models/". The daemon also removes "models/" from "data" ids,

@@ -22,7 +22,7 @@ inline constexpr std::array<std::string_view, 3> ACCEPTED_GEMINI_MODELS = {
     DEFAULT_GEMINI_MODEL, "gemini-3.7-flash", "gemini-3.5-flash-lite"};
 // The OpenAI names a listing is searched for, in order of preference.
 inline constexpr std::array<std::string_view, 2> PREFERRED_OPENAI_MODELS = {DEFAULT_OPENAI_MODEL,
-                                                                           SECOND_OPENAI_MODEL};
+                                                                            SECOND_OPENAI_MODEL};
 
 using GeminiModelChain = std::array<std::string_view, 3>;
 // The chain of a chat request whose stored model is the default or unknown; dictation always

@@ -54,10 +54,11 @@ void use_provider_profile(AiSettings& settings, ProviderName provider) {
 ProviderSwitch switch_provider(const AiSettings& current) {
   ProviderSwitch result{current, std::nullopt};
   AiSettings& next = result.settings;
-  use_provider_profile(next, current.model == DEFAULT_OPENAI_MODEL ? ProviderName::Gemini
-                                                                    : ProviderName::OpenAi);
+  use_provider_profile(
+      next, current.model == DEFAULT_OPENAI_MODEL ? ProviderName::Gemini : ProviderName::OpenAi);
   if (effective_api_key(next).empty()) {
-    const std::string name = provider_name(next.provider) == ProviderName::OpenAi ? "ChatGPT (OpenAI)" : "Google Gemini";
+    const std::string name =
+        provider_name(next.provider) == ProviderName::OpenAi ? "ChatGPT (OpenAI)" : "Google Gemini";
     result.notice = "Switched to " + name + " (" + next.model + ").\n\n⚠️ No API key set for " +
                     name + " yet.\nPress [SELECT] to scan QR & paste your key with phone camera.";
   }

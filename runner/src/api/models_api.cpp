@@ -147,8 +147,8 @@ HttpResponse answer_models(DaemonContext& context, const HttpRequest& request) {
     answer += json_quote(models[i]);
   }
   answer += "],\"provider\":" + json_quote(inputs.provider);
-  answer += ",\"recommended\":" + json_quote(
-      choose_listed_model(inputs.provider, models, ModelChoice::Recommendation));
+  answer += ",\"recommended\":" +
+            json_quote(choose_listed_model(inputs.provider, models, ModelChoice::Recommendation));
   answer += "}";
   return json_response(200, std::move(answer));
 }
