@@ -136,7 +136,7 @@ HttpResponse answer_ota_apply() {
   auto manifest = fetch_manifest();
   if (!manifest) return manifest.error();
 
-  const std::string download = bin_path("zanli-ai-native64.tmp");
+  const std::string download = bin_path(std::string(PROGRAM_64) + ".tmp");
 
   // Only a download the manifest vouches for is installed: without a digest for exactly this
   // address there is nothing to check it against, so nothing is downloaded at all.
