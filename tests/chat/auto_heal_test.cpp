@@ -224,28 +224,5 @@ TEST_F(AutoHealTest, ListModelsSendsNoAuthorizationWithoutAKey) {
   EXPECT_EQ(server.requests()[0].header("authorization"), "");
 }
 
-TEST(ChooseReplacementModel, FollowsTheProvidersPreferences) {
-  using List = std::vector<std::string>;
-  struct Case {
-    std::string provider;
-    List models;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"openai", {"gpt-4o", "gpt-4o-mini"}, "gpt-4o-mini"},
-      {"OpenAI", {"gpt-4", "gpt-4o"}, "gpt-4o"},
-      {"openai", {"GPT-4O"}, "gpt-4o-mini"},
-      {"openai", {}, "gpt-4o-mini"},
-      {"gemini", {"gemini-3.5-flash-lite", "gemini-3.7-flash"}, "gemini-3.7-flash"},
-      {"gemini", {"x", "gemini-3.5-flash-lite"}, "gemini-3.5-flash-lite"},
-      {"gemini", {"gemini-pro", "flash-gemini-2", "gemini-4-flash"}, "flash-gemini-2"},
-      {"gemini", {"Gemini-Flash", "gpt-4o-mini"}, "gemini-3.8-flash"},
-      {"groq", {"gpt-4o-mini", "gemini-9-flash"}, "gemini-9-flash"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(choose_replacement_model(c.provider, c.models), c.expected) << c.provider;
-  }
-}
-
 }  // namespace
 }  // namespace zanli::test

@@ -35,20 +35,6 @@ TEST(ModelsQuery, DecodesValuesTheWayThePageSendsThem) {
   EXPECT_EQ(inputs.endpoint, "a");
 }
 
-TEST(ModelsListing, AcceptsBothListingShapes) {
-  using V = std::vector<std::string>;
-  EXPECT_EQ(runner::parse_model_listing(
-                R"({"data":[{"id":"models/gemini-3.7-flash"},{"id":"gemini-x"},{"id":3},"s"]})"),
-            (V{"gemini-3.7-flash", "gemini-x"}));
-  EXPECT_EQ(runner::parse_model_listing(
-                R"({"models":[{"name":"models/gemini-3.8-flash"},{"name":"models/x/models/y"}]})"),
-            (V{"gemini-3.8-flash", "x/models/y"}));
-  EXPECT_EQ(runner::parse_model_listing(R"({"data":{"id":"x"},"models":[{"name":"m"}]})"),
-            (V{"m"}));
-  EXPECT_EQ(runner::parse_model_listing(R"([{"id":"x"}])"), V{});
-  EXPECT_EQ(runner::parse_model_listing("<html>"), V{});
-}
-
 class ModelsApi : public ::testing::Test {
  protected:
   ModelsApi() {

@@ -205,9 +205,8 @@ TEST(OtaApiOffline, ADownloadThatCannotBeWrittenFails) {
 }
 
 TEST(OtaLimits, DownloadLimitAndRedirectRule) {
-  runner::DaemonManifest manifest;
+  LenientManifest manifest;
   EXPECT_EQ(runner::download_limit_bytes(manifest), 64u << 20);  // no size named
-  manifest.has_size = true;
   manifest.size_mb = 3.5;
   EXPECT_EQ(runner::download_limit_bytes(manifest), (3u << 20) + (1u << 19) + (1u << 20));
   manifest.size_mb = -5;

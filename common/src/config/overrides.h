@@ -35,7 +35,7 @@ std::string update_manifest_url();  // update server + "/ota/zanli-ai.json"
 std::string update_program_url();   // update server + "/downloads/zanli-ai-native64"
 std::string local_manifest_url();
 std::string app_dir();
-// A fixed /tmp path with its folder replaced: tmp_path("zanli_ai_cmd").
+// A fixed /tmp path with its folder replaced: tmp_path(COMMAND_FILE_NAME).
 std::string tmp_path(std::string_view file_name);
 // A device or firmware path with the sysroot put in front: sysroot_path("/dev/fb0").
 std::string sysroot_path(std::string_view absolute_path);

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "provider/provider_name.h"
 #include "text/utf8.h"
 
 namespace zanli {
@@ -31,7 +32,7 @@ std::string classify_error(std::string_view provider, std::string_view raw_error
   }
   if (any_of(text, {"please pass a valid api key", "api_key_invalid", "api key not valid",
                     "invalid_api_key"})) {
-    if (ascii_lower(provider) == "gemini") {
+    if (provider_name(provider) == ProviderName::Gemini) {
       return "⚠️ Invalid API Key for Google Gemini.\n\n👉 Scan [SELECT] with phone to link "
              "your "
              "free key at " +

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/version.h"
+
 namespace zanli {
 namespace {
 
@@ -182,6 +184,13 @@ class ManifestReader : public nlohmann::json_sax<Json> {
   std::optional<std::string> error_;
 };
 
+std::optional<std::string> string_member(const Json& document, const char* name) {
+  if (!document.is_object()) return std::nullopt;
+  const auto found = document.find(name);
+  if (found == document.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
 }  // namespace
 
 Result<OtaManifest> parse_manifest(std::string_view text) {
@@ -193,6 +202,23 @@ Result<OtaManifest> parse_manifest(std::string_view text) {
     return Result<OtaManifest>::failure(e.what());
   }
   return std::move(reader).finish(parsed);
+}
+
+std::optional<LenientManifest> read_manifest_leniently(std::string_view text) {
+  const Json document = Json::parse(text, nullptr, false);
+  if (document.is_discarded()) return std::nullopt;
+  LenientManifest read;
+  OtaManifest& m = read.manifest;
+  m.version = string_member(document, "version").value_or(std::string(APP_VERSION));
+  m.name = string_member(document, "name").value_or("");
+  m.changelog = string_member(document, "changelog").value_or("");
+  m.download_url = string_member(document, "download_url").value_or("");
+  m.sha256 = string_member(document, "sha256");
+  if (document.is_object()) {
+    const auto size = document.find("size_mb");
+    if (size != document.end() && size->is_number()) read.size_mb = size->get<double>();
+  }
+  return read;
 }
 
 }  // namespace zanli

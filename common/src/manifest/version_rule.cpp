@@ -40,4 +40,8 @@ bool is_newer_version(std::string_view manifest_version, std::string_view curren
   return std::lexicographical_compare(ours.begin(), ours.end(), theirs.begin(), theirs.end());
 }
 
+bool is_other_version(std::string_view manifest_version, std::string_view current_version) {
+  return manifest_version != current_version;
+}
+
 }  // namespace zanli

@@ -17,4 +17,9 @@ std::vector<std::uint32_t> version_numbers(std::string_view version);
 bool is_newer_version(std::string_view manifest_version,
                       std::string_view current_version = APP_VERSION);
 
+// The daemon's rule for its check answer: a plain text inequality, so an older version (1.2.2
+// against 1.2.3) also counts as available.
+bool is_other_version(std::string_view manifest_version,
+                      std::string_view current_version = APP_VERSION);
+
 }  // namespace zanli

@@ -71,7 +71,23 @@ class PrivateFile {
   bool ok_ = false;
 };
 
+std::string seconds_text(std::chrono::milliseconds duration) {
+  const auto ms = duration.count();
+  std::string text = std::to_string(ms / 1000);
+  if (const auto fraction = ms % 1000; fraction != 0) {
+    std::string digits = std::to_string(1000 + fraction).substr(1);
+    while (digits.back() == '0') digits.pop_back();
+    text += "." + digits;
+  }
+  return text;
+}
+
 }  // namespace
+
+std::vector<std::string> curl_limit_options(const CurlLimits& limits) {
+  return {"--connect-timeout", seconds_text(limits.connect), "--max-time",
+          seconds_text(limits.total)};
+}
 
 RunResult run_curl(const CurlCall& call, const RunOptions& options) {
   std::vector<std::string> args = call.options;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,14 @@ struct CurlCall {
   std::optional<std::string> body;       // "-d" body, sent unchanged
   std::vector<std::string> form_fields;  // "-F" fields, e.g. "model=whisper-1", "file=@/tmp/a.wav"
 };
+
+// curl's two time limits for one request ("--connect-timeout", "--max-time").
+struct CurlLimits {
+  std::chrono::milliseconds connect;
+  std::chrono::milliseconds total;
+};
+// The curl options "--connect-timeout" and "--max-time" with the limits in seconds ("10", "0.5").
+std::vector<std::string> curl_limit_options(const CurlLimits& limits);
 
 // Runs curl (looked up on PATH) with the call; the start error of curl is passed through.
 RunResult run_curl(const CurlCall& call, const RunOptions& options = {});

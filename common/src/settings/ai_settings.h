@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "provider/models.h"
 
 namespace zanli {
 
@@ -25,7 +26,7 @@ struct AiSettings {
   std::string openrouter_key;
   std::string openai_key;
   std::string groq_key;
-  std::string model = "gemini-3.8-flash";
+  std::string model{DEFAULT_GEMINI_MODEL};
   std::string endpoint;  // default_settings() fills GEMINI_COMPAT_BASE_URL
   std::string system_prompt{DEFAULT_SYSTEM_PROMPT};
   float temperature = 0.7f;  // daemon only; the app neither reads nor writes it

@@ -1,22 +1,12 @@
-#include "config/overrides.h"
 #include "files/files.h"
 #include "provider/provider.h"
 #include "settings/ai_settings.h"
 #include "settings/settings_lock.h"
+#include "settings/settle_settings.h"
 #include "text/utf8.h"
 
 namespace zanli {
 namespace {
-
-constexpr std::string_view kAcceptedGeminiModels[] = {"gemini-3.8-flash", "gemini-3.7-flash",
-                                                      "gemini-3.5-flash-lite"};
-
-bool is_accepted_gemini_model(std::string_view model) {
-  for (auto m : kAcceptedGeminiModels) {
-    if (m == model) return true;
-  }
-  return false;
-}
 
 std::optional<AiSettings> read_settings(const std::string& path, SettingsFlavor flavor,
                                         std::string* raw_text) {
@@ -64,31 +54,7 @@ AiSettings load_settings(const std::string& path) {
     if (trim(target).empty()) target = legacy;
   }
 
-  const std::string provider = ascii_lower(s.provider);
-  if (provider != "openai" && provider != "gemini") {
-    s.provider = "gemini";
-    to_write = s;
-  }
-
-  if (s.provider == "gemini") {
-    if (!is_accepted_gemini_model(s.model)) {
-      s.model = std::string(DEFAULT_GEMINI_MODEL);
-      to_write = s;
-    }
-    if (s.endpoint != gemini_compat_base_url()) {
-      s.endpoint = gemini_compat_base_url();
-      to_write = s;
-    }
-  } else {
-    if (starts_with(s.model, "gemini") || trim(s.model).empty()) {
-      s.model = std::string(DEFAULT_OPENAI_MODEL);
-      to_write = s;
-    }
-    if (s.endpoint != openai_base_url()) {
-      s.endpoint = openai_base_url();
-      to_write = s;
-    }
-  }
+  if (settle_settings(s, SettleRule::AppStartUp)) to_write = s;
 
   if (to_write) save_settings(path, *to_write, SettingsFlavor::App);
   return s;
@@ -122,10 +88,7 @@ AiSettings load_daemon_settings(const std::string& path) {
     }
   }
 
-  if (s.model == "gemini-2.5-flash" || trim(s.model).empty()) {
-    s.model = std::string(DEFAULT_GEMINI_MODEL);
-    save_settings(path, s, SettingsFlavor::Daemon);
-  }
+  if (settle_settings(s, SettleRule::DaemonStartUp)) save_settings(path, s, SettingsFlavor::Daemon);
   return s;
 }
 

@@ -3,8 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "config/overrides.h"
-#include "files/files.h"
+#include "config/shared_files.h"
 #include "state/app_state.h"
 
 namespace zanli {
@@ -30,7 +29,7 @@ void exit_from_update_screen(AppState& state) {
 
 void restart_after_install(AppState& state) {
   std::puts("[Native] OTA Installed! Exiting to trigger restart...");
-  (void)write_file(tmp_path("zanli-ai-restart"), "1");
+  write_restart_marker();
   state.running = false;
 }
 

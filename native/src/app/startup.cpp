@@ -9,6 +9,7 @@
 #include "actions/app_jobs.h"
 #include "app/device_profile.h"
 #include "config/overrides.h"
+#include "config/shared_files.h"
 #include "conversation/fixed_conversations.h"
 #include "files/files.h"
 #include "input/input_reader.h"
@@ -27,8 +28,8 @@ void print_banner() {
 }
 
 std::string choose_settings_path() {
-  const std::string in_app_folder = app_dir() + "/settings.json";
-  return file_exists(in_app_folder) ? in_app_folder : "settings.json";
+  const std::string in_app_folder = app_dir() + "/" + std::string(SETTINGS_FILE_NAME);
+  return file_exists(in_app_folder) ? in_app_folder : std::string(SETTINGS_FILE_NAME);
 }
 
 void start_input_thread(Sender<ButtonCode> sender) {

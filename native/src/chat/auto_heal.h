@@ -28,8 +28,4 @@ ChatResult chat_with_auto_heal(const AiSettings& settings,
 Result<std::vector<std::string>> list_models(const AiSettings& settings,
                                              const CurlLimits& limits = MODEL_LIST_LIMITS);
 
-// The preferred listed model for the provider, or its last resort (which need not be listed).
-std::string choose_replacement_model(std::string_view provider,
-                                     const std::vector<std::string>& models);
-
 }  // namespace zanli

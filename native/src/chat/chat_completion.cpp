@@ -30,12 +30,6 @@ std::string network_failure(const ToolOutput& output) {
   return "Network request failed (curl code: " + output.code_text() + ")";
 }
 
-// Errors that mean "this model cannot answer now", so the next model of the chain is tried.
-bool is_fallback_error(const ServiceError& error, const std::string& message) {
-  return error.code == 503 || error.code == 404 || contains(message, "high demand") ||
-         contains(message, "UNAVAILABLE") || contains(message, "not found");
-}
-
 ChatResult gemini_chat(const AiSettings& settings, const std::vector<ChatMessage>& conversation,
                        const std::string& prompt, const ChatOptions& options) {
   const std::string key = effective_api_key(settings);
@@ -60,7 +54,7 @@ ChatResult gemini_chat(const AiSettings& settings, const std::vector<ChatMessage
     if (const auto document = parse_json_document(text)) {
       if (const auto error = find_service_error(*document)) {
         const std::string message = error->message.value_or("Gemini API Error");
-        if (!is_fallback_error(*error, message)) {
+        if (!is_model_unavailable(error->code, message)) {
           return ChatResult::failure(classify_error(settings.provider, message));
         }
         options.progress("[Gemini] Model " + std::string(model) + " unavailable (code: " +
@@ -68,7 +62,9 @@ ChatResult gemini_chat(const AiSettings& settings, const std::vector<ChatMessage
         last_failure = classify_error(settings.provider, message);
         continue;
       }
-      std::string answer = trim_copy(gemini_answer_text(*document));
+      std::string joined;
+      for (const std::string& piece : gemini_reply_texts(*document)) joined += piece;
+      std::string answer = trim_copy(joined);
       if (!answer.empty()) return ChatResult::answer(std::move(answer));
     }
     last_failure =

@@ -6,16 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "process/curl_call.h"
+#include "provider/model_listing.h"
+
 namespace zanli {
 
-// curl's two time limits for one request ("--connect-timeout", "--max-time").
-struct CurlLimits {
-  std::chrono::milliseconds connect;
-  std::chrono::milliseconds total;
-};
-
 inline constexpr CurlLimits CHAT_REQUEST_LIMITS{std::chrono::seconds(10), std::chrono::seconds(45)};
-inline constexpr CurlLimits MODEL_LIST_LIMITS{std::chrono::seconds(6), std::chrono::seconds(12)};
 
 // Writes one progress line (it ends with "\n") to standard output at once.
 void print_progress_line(std::string_view line);
@@ -27,8 +23,5 @@ struct ChatOptions {
   CurlLimits model_list_limits = MODEL_LIST_LIMITS;
   std::function<void(std::string_view)> progress = print_progress_line;
 };
-
-// The curl options "--connect-timeout" and "--max-time" with the limits in seconds ("10", "0.5").
-std::vector<std::string> curl_limit_options(const CurlLimits& limits);
 
 }  // namespace zanli

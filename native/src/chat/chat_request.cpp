@@ -4,16 +4,6 @@
 
 namespace zanli {
 
-GeminiModelChain gemini_model_chain(std::string_view stored_model) {
-  if (stored_model == "gemini-3.7-flash") {
-    return {"gemini-3.7-flash", "gemini-3.8-flash", "gemini-3.5-flash-lite"};
-  }
-  if (stored_model == "gemini-3.5-flash-lite") {
-    return {"gemini-3.5-flash-lite", "gemini-3.8-flash", "gemini-3.7-flash"};
-  }
-  return {"gemini-3.8-flash", "gemini-3.5-flash-lite", "gemini-3.7-flash"};
-}
-
 std::span<const ChatMessage> history_window(const std::vector<ChatMessage>& conversation) {
   std::span<const ChatMessage> history(conversation);
   if (!history.empty()) history = history.first(history.size() - 1);

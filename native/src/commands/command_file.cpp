@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "actions/shared_actions.h"
-#include "config/overrides.h"
+#include "config/shared_files.h"
 #include "conversation/conversation_state.h"
 #include "conversation/fixed_conversations.h"
 #include "state/app_state.h"
@@ -33,7 +33,6 @@ constexpr std::array<Word, 7> WORDS{{
     {"companion", Command::Kind::Companion},
     {"mock_chat", Command::Kind::MockChat},
 }};
-constexpr std::string_view ASK_PREFIX = "ask:";
 
 enum class CommandFile { Absent, Ignored, TooLarge };
 
@@ -69,8 +68,8 @@ std::optional<Command> parse_command(std::string_view text) {
   for (const Word& word : WORDS) {
     if (command == word.text) return Command{word.kind, {}};
   }
-  if (starts_with(command, ASK_PREFIX)) {
-    return Command{Command::Kind::Ask, std::string(command.substr(ASK_PREFIX.size()))};
+  if (starts_with(command, ASK_COMMAND_PREFIX)) {
+    return Command{Command::Kind::Ask, std::string(command.substr(ASK_COMMAND_PREFIX.size()))};
   }
   return std::nullopt;
 }
@@ -109,7 +108,7 @@ void apply_command(AppState& state, const Command& command) {
 }
 
 void poll_command_file(AppState& state) {
-  const std::string path = tmp_path("zanli_ai_cmd");
+  const std::string path = command_file_path();
   auto file = read_command_file(path);
   if (const auto* skipped = std::get_if<CommandFile>(&file)) {
     if (*skipped == CommandFile::TooLarge) (void)::unlink(path.c_str());

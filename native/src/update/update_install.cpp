@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/overrides.h"
+#include "config/shared_files.h"
 #include "digest/sha256.h"
 #include "files/files.h"
 #include "install/install_lock.h"
@@ -72,7 +73,7 @@ InstallResult install_archive(const fs::path& app, const fs::path& archive) {
   }
 
   // The user's keys and choices survive an archive that carries its own settings file.
-  if (exists_quietly(app / "settings.json")) remove_quietly(staging / "settings.json");
+  if (exists_quietly(app / SETTINGS_FILE_NAME)) remove_quietly(staging / SETTINGS_FILE_NAME);
 
   install_unpacked_tree(staging.string(), app.string());
   fs::remove_all(staging, ignored);
@@ -92,14 +93,6 @@ std::string resolve_app_dir() {
   if (bin.empty() || bin == bin.root_path()) return preferred;
   const fs::path app = bin.parent_path();
   return app.empty() ? preferred : app.string();
-}
-
-std::string restart_marker_path() {
-  return tmp_path("zanli-ai-restart");
-}
-
-void write_restart_marker() {
-  write_file(restart_marker_path(), "1");
 }
 
 InstallResult install_update(const OtaManifest& manifest) {

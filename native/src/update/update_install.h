@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/shared_files.h"
 #include "install/install_lock.h"
 #include "manifest/ota_manifest.h"
 #include "update/update_results.h"
@@ -19,12 +20,6 @@ inline constexpr std::string_view CORRUPT_DOWNLOAD_MESSAGE =
 // The app folder: app_dir() when it exists, else two levels above the running program (which
 // lives in <app>/bin), else app_dir() again.
 std::string resolve_app_dir();
-
-// "/tmp/zanli-ai-restart" (under ZANLI_TMP_DIR): the start script restarts the app when the app
-// has exited and this file exists.
-std::string restart_marker_path();
-// Writes "1" to the restart marker; a failure is ignored.
-void write_restart_marker();
 
 // Downloads manifest.download_url, checks its size and SHA-256 against manifest.sha256, and
 // puts it in place: a URL ending in ".zip" is an archive unpacked over the app folder, anything

@@ -13,6 +13,7 @@
 #include "errors/classify_error.h"
 #include "process/curl_call.h"
 #include "provider/provider.h"
+#include "provider/service_reply.h"
 #include "text/json_text.h"
 #include "text/utf8.h"
 
@@ -53,20 +54,11 @@ Result<std::string, std::string> read_recording(const std::string& path) {
   return bytes;
 }
 
-std::string trimmed(const std::string& text) {
-  return trim_copy(text);
-}
-
 // Gemini's answer: the transcription, or the failure that goes on to the next model.
 struct GeminiAttempt {
   std::optional<std::string> text;
   std::optional<std::string> last_error;  // unset: leave the last error as it is
 };
-
-bool is_unavailable(std::int64_t code, const std::string& message) {
-  return code == 503 || code == 404 || contains(message, "high demand") ||
-         contains(message, "UNAVAILABLE") || contains(message, "not found");
-}
 
 std::string strip_quotes(std::string_view text) {
   while (!text.empty() && text.front() == '"') text.remove_prefix(1);
@@ -76,24 +68,12 @@ std::string strip_quotes(std::string_view text) {
 
 GeminiAttempt read_gemini_answer(const AiSettings& settings, std::string_view model,
                                  const std::string& output) {
-  const json root = json::parse(output, nullptr, false);
-  if (root.is_discarded()) return {std::nullopt, std::string(NO_SPEECH_MESSAGE)};
+  const auto root = parse_json_document(output);
+  if (!root) return {std::nullopt, std::string(NO_SPEECH_MESSAGE)};
 
-  const json* holder = &root;
-  if (root.is_array() && !root.empty()) holder = &root.front();
-  if (holder->is_object() && holder->contains("error")) {
-    const json& error = (*holder)["error"];
-    std::int64_t code = 0;
-    std::string message = "Gemini Error";
-    if (error.is_object()) {
-      if (error.contains("code") && error["code"].is_number_integer()) {
-        code = error["code"].get<std::int64_t>();
-      }
-      if (error.contains("message") && error["message"].is_string()) {
-        message = error["message"].get<std::string>();
-      }
-    }
-    if (is_unavailable(code, message)) {
+  if (const auto error = find_service_error(*root)) {
+    const std::string message = error->message.value_or("Gemini Error");
+    if (is_model_unavailable(error->code, message)) {
       std::cout << "[Auto-Heal] Gemini model " << model
                 << " unavailable for audio, trying fallback...\n"
                 << std::flush;
@@ -102,22 +82,9 @@ GeminiAttempt read_gemini_answer(const AiSettings& settings, std::string_view mo
     return {std::nullopt, classify_error(settings.provider, message)};
   }
 
-  if (root.is_object() && root.contains("candidates") && root["candidates"].is_array()) {
-    for (const json& candidate : root["candidates"]) {
-      if (!candidate.is_object() || !candidate.contains("content")) continue;
-      const json& content = candidate["content"];
-      if (!content.is_object() || !content.contains("parts") || !content["parts"].is_array()) {
-        continue;
-      }
-      for (const json& part : content["parts"]) {
-        if (!part.is_object()) continue;
-        // Thinking models send their reasoning as parts marked "thought"; it is not the text.
-        if (part.contains("thought") && part["thought"] == true) continue;
-        if (!part.contains("text") || !part["text"].is_string()) continue;
-        std::string text = strip_quotes(trim(part["text"].get<std::string>()));
-        if (!text.empty()) return {std::move(text), std::nullopt};
-      }
-    }
+  for (const std::string& part : gemini_reply_texts(*root)) {
+    std::string text = strip_quotes(trim(part));
+    if (!text.empty()) return {std::move(text), std::nullopt};
   }
   return {std::nullopt, std::string(NO_SPEECH_MESSAGE)};
 }
@@ -177,22 +144,13 @@ std::string no_voice_key_message() {
 }
 
 TranscriptionKeys transcription_keys(const AiSettings& settings) {
-  const std::string api_key = trimmed(settings.api_key);
-  const std::string gemini_key = trimmed(settings.gemini_key);
-  const std::string openai_key = trimmed(settings.openai_key);
-  const bool api_key_is_openai = starts_with(api_key, OPENAI_SECRET_KEY_PREFIX);
-  TranscriptionKeys keys;
-  if (!gemini_key.empty()) {
-    keys.gemini = gemini_key;
-  } else if (!api_key.empty() && !api_key_is_openai) {
-    keys.gemini = api_key;
-  }
-  if (!openai_key.empty()) {
-    keys.openai = openai_key;
-  } else if (api_key_is_openai) {
-    keys.openai = api_key;
-  }
-  return keys;
+  // The stand-in "api_key" serves the service its prefix belongs to, never both.
+  const auto key_for = [&settings](ProviderName provider) -> std::optional<std::string> {
+    std::string key = choose_api_key(settings, provider, LegacyKey::ByPrefix);
+    if (key.empty()) return std::nullopt;
+    return key;
+  };
+  return {key_for(ProviderName::Gemini), key_for(ProviderName::OpenAi)};
 }
 
 std::string base64_encode(std::string_view bytes) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "provider/models.h"
 #include "settings/ai_settings.h"
 #include "voice/transcription_result.h"
 
@@ -13,9 +14,6 @@ namespace zanli {
 
 // Shorter recordings hold no speech worth sending (a bare WAV header and a few samples).
 inline constexpr std::size_t MIN_RECORDING_BYTES = 512;
-// Tried in this order whatever model the chat uses.
-inline constexpr std::array<std::string_view, 3> AUDIO_MODEL_CHAIN = {
-    "gemini-3.8-flash", "gemini-3.5-flash-lite", "gemini-3.7-flash"};
 inline constexpr std::string_view TRANSCRIBE_PROMPT =
     "Transcribe the spoken words in this audio accurately. Return only the transcription text, "
     "nothing else.";

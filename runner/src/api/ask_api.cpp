@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "config/overrides.h"
+#include "config/shared_files.h"
 #include "daemon/diagnostics.h"
 #include "files/files.h"
 #include "text/json_text.h"
@@ -33,7 +33,7 @@ HttpResponse answer_ask(DaemonContext& context, const std::string& body,
     return refused;
   }
 
-  const std::string command_path = tmp_path("zanli_ai_cmd");
+  const std::string command_path = command_file_path();
   const auto deadline = std::chrono::steady_clock::now() + wait_for_app;
   while (file_exists(command_path)) {
     if (std::chrono::steady_clock::now() >= deadline) {
@@ -41,7 +41,7 @@ HttpResponse answer_ask(DaemonContext& context, const std::string& body,
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  if (!write_file_atomically(command_path, "ask:" + prompt)) {
+  if (!write_file_atomically(command_path, std::string(ASK_COMMAND_PREFIX) + prompt)) {
     return json_response(500, "{\"error\":\"Could not reach the console\"}");
   }
   context.last_prompt_at = std::chrono::steady_clock::now();

@@ -28,7 +28,7 @@ HttpResponse answer_key_check(DaemonContext& context) {
   const std::string key = effective_api_key(settings);
   if (key.empty()) return json_response(200, R"({"ok":false,"reason":"no_key"})");
   // The built-in address of the provider, never the stored endpoint: the key goes nowhere else.
-  const ModelListing listing = fetch_model_listing(default_base_url(settings.provider), key);
+  const ModelListing listing = daemon_model_listing(default_base_url(settings.provider), key);
   return json_response(200, format_key_check(settings.provider, listing));
 }
 

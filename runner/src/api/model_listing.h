@@ -1,15 +1,12 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-namespace zanli::runner {
+#include "provider/model_listing.h"
 
-// A listing is a few kilobytes; anything near this is not one, and is not kept in memory.
-inline constexpr std::size_t MAX_LISTING_BYTES = 1024 * 1024;
+namespace zanli::runner {
 
 // What one request for a provider's model list brought back.
 struct ModelListing {
@@ -19,13 +16,7 @@ struct ModelListing {
   std::optional<std::vector<std::string>> models;  // nothing: the answer is not a listing
 };
 
-// GET {base}/models with the key as a bearer token (none when empty).
-ModelListing fetch_model_listing(const std::string& base, const std::string& key);
-
-// Model identifiers from a listing: "data"[].id (OpenAI form) or "models"[].name (Gemini's
-// native form), without a leading "models/"; nothing for any other document.
-std::optional<std::vector<std::string>> read_model_listing(std::string_view listing);
-// The same, with an empty list for anything that is not a listing.
-std::vector<std::string> parse_model_listing(std::string_view listing);
+// GET {base}/models with the key as a bearer token (none when empty), with the daemon's guards.
+ModelListing daemon_model_listing(const std::string& base, const std::string& key);
 
 }  // namespace zanli::runner

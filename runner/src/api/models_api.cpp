@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <array>
 #include <optional>
 
 #include "api/listing_address.h"
@@ -40,30 +39,15 @@ std::string string_member(const json& object, const char* name) {
   return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-bool is_openai(std::string_view provider) {
-  return to_lower(provider) == "openai";
-}
-
 // Step 1: whatever the request left out comes from the stored settings.
 ModelsInputs complete_inputs(ModelsInputs inputs, const AiSettings& stored) {
   if (inputs.provider.empty()) inputs.provider = stored.provider;
   if (inputs.api_key.empty()) {
-    if (is_openai(inputs.provider)) {
-      if (!stored.openai_key.empty()) {
-        inputs.api_key = stored.openai_key;
-      } else if (starts_with(stored.api_key, OPENAI_SECRET_KEY_PREFIX)) {
-        inputs.api_key = stored.api_key;
-      }
-    } else {
-      if (!stored.gemini_key.empty()) {
-        inputs.api_key = stored.gemini_key;
-      } else if (!starts_with(stored.api_key, OPENAI_SECRET_KEY_PREFIX)) {
-        inputs.api_key = stored.api_key;
-      }
-    }
+    inputs.api_key = choose_api_key(stored, provider_name(inputs.provider), LegacyKey::ByPrefix,
+                                    KeyTest::AsStored);
   }
   if (inputs.endpoint.empty()) {
-    if (to_lower(inputs.provider) == to_lower(stored.provider) && !stored.endpoint.empty()) {
+    if (same_provider(inputs.provider, stored.provider) && !stored.endpoint.empty()) {
       inputs.endpoint = stored.endpoint;
     } else {
       inputs.endpoint = default_base_url(inputs.provider);
@@ -72,25 +56,8 @@ ModelsInputs complete_inputs(ModelsInputs inputs, const AiSettings& stored) {
   return inputs;
 }
 
-std::string listing_base(std::string_view endpoint, std::string_view provider) {
-  std::string base = trim_copy(endpoint);
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  return base.empty() ? default_base_url(provider) : base;
-}
-
 bool is_service_base_url(std::string_view base) {
   return base == openai_base_url() || base == gemini_compat_base_url();
-}
-
-std::string recommended_model(std::string_view provider, const std::vector<std::string>& models) {
-  if (is_openai(provider)) return std::string(DEFAULT_OPENAI_MODEL);
-  for (const std::string_view candidate :
-       {"gemini-3.8-flash", "gemini-3.7-flash", "gemini-3.5-flash-lite"}) {
-    for (const auto& model : models) {
-      if (model == candidate) return model;
-    }
-  }
-  return std::string(DEFAULT_GEMINI_MODEL);
 }
 
 }  // namespace
@@ -158,7 +125,7 @@ HttpResponse answer_models(DaemonContext& context, const HttpRequest& request) {
     adopt_settings_file_changes(context.state);
     inputs = complete_inputs(asked, context.state.settings);
   }
-  const std::string base = listing_base(inputs.endpoint, inputs.provider);
+  const std::string base = base_url_or_default(inputs.endpoint, inputs.provider);
   std::string key = trim_copy(inputs.api_key);
   // A stored key only ever goes to the services themselves: anyone on the network can name an
   // endpoint, and must not be able to collect the user's key with it.
@@ -170,7 +137,7 @@ HttpResponse answer_models(DaemonContext& context, const HttpRequest& request) {
   if (!asked.endpoint.empty() && !is_service_base_url(base) && !is_listing_address_allowed(base)) {
     print_diagnostic("[Runner]", "Refused to list models at a local or non-http address");
   } else {
-    models = fetch_model_listing(base, key).models.value_or(std::vector<std::string>{});
+    models = daemon_model_listing(base, key).models.value_or(std::vector<std::string>{});
   }
   std::string answer = "{\"count\":" + std::to_string(models.size());
   answer += ",\"endpoint\":" + json_quote(base);
@@ -180,7 +147,8 @@ HttpResponse answer_models(DaemonContext& context, const HttpRequest& request) {
     answer += json_quote(models[i]);
   }
   answer += "],\"provider\":" + json_quote(inputs.provider);
-  answer += ",\"recommended\":" + json_quote(recommended_model(inputs.provider, models));
+  answer += ",\"recommended\":" +
+            json_quote(choose_listed_model(inputs.provider, models, ModelChoice::Recommendation));
   answer += "}";
   return json_response(200, std::move(answer));
 }

@@ -2,8 +2,6 @@
 
 #include <sys/resource.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <csignal>
@@ -12,12 +10,14 @@
 #include <system_error>
 
 #include "config/overrides.h"
+#include "config/shared_files.h"
 #include "core/version.h"
 #include "daemon/diagnostics.h"
 #include "digest/sha256.h"
 #include "files/files.h"
 #include "install/install_lock.h"
 #include "install/install_steps.h"
+#include "manifest/version_rule.h"
 #include "process/curl_call.h"
 #include "text/json_text.h"
 #include "text/utf8.h"
@@ -26,7 +26,6 @@ namespace zanli::runner {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 
 constexpr std::string_view UNREACHABLE_BODY = "{\"error\":\"Update server unreachable\"}";
 constexpr std::string_view INVALID_MANIFEST_BODY = "{\"error\":\"Invalid manifest format\"}";
@@ -45,14 +44,8 @@ std::string bin_path(std::string_view name) {
   return app_dir() + "/bin/" + std::string(name);
 }
 
-std::string string_member(const json& document, const char* name, std::string fallback) {
-  if (!document.is_object()) return fallback;
-  const auto found = document.find(name);
-  return found != document.end() && found->is_string() ? found->get<std::string>() : fallback;
-}
-
 // Either the manifest or the error answer.
-Result<DaemonManifest, HttpResponse> fetch_manifest() {
+Result<LenientManifest, HttpResponse> fetch_manifest() {
   CurlCall call;
   call.options = {"-4", "-s", "-L", "--connect-timeout", "5", "--max-time", "10"};
   call.url = update_manifest_url();
@@ -64,16 +57,16 @@ Result<DaemonManifest, HttpResponse> fetch_manifest() {
     print_diagnostic("[OTA]", "Update manifest longer than " +
                                   std::to_string(MAX_MANIFEST_BYTES / 1024) +
                                   " KiB: stopped and ignored");
-    return Result<DaemonManifest, HttpResponse>::failure(
+    return Result<LenientManifest, HttpResponse>::failure(
         json_response(200, std::string(INVALID_MANIFEST_BODY)));
   }
   if (!ran || !ran->success() || ran->stdout_bytes.empty()) {
-    return Result<DaemonManifest, HttpResponse>::failure(
+    return Result<LenientManifest, HttpResponse>::failure(
         json_response(200, std::string(UNREACHABLE_BODY)));
   }
-  auto manifest = read_daemon_manifest(ran->stdout_bytes);
+  auto manifest = read_manifest_leniently(ran->stdout_bytes);
   if (!manifest) {
-    return Result<DaemonManifest, HttpResponse>::failure(
+    return Result<LenientManifest, HttpResponse>::failure(
         json_response(200, std::string(INVALID_MANIFEST_BODY)));
   }
   return std::move(*manifest);
@@ -97,29 +90,11 @@ void cap_written_bytes(pid_t pid, void* limit) {
 
 }  // namespace
 
-std::optional<DaemonManifest> read_daemon_manifest(std::string_view text) {
-  const json document = json::parse(text, nullptr, false);
-  if (document.is_discarded()) return std::nullopt;
-  DaemonManifest manifest;
-  manifest.version = string_member(document, "version", std::string(APP_VERSION));
-  manifest.changelog = string_member(document, "changelog", "");
-  manifest.download_url = string_member(document, "download_url", "");
-  manifest.sha256 = string_member(document, "sha256", "");
-  if (document.is_object()) {
-    const auto size = document.find("size_mb");
-    if (size != document.end() && size->is_number()) {
-      manifest.size_mb = size->get<double>();
-      manifest.has_size = true;
-    }
-  }
-  return manifest;
-}
-
-std::uint64_t download_limit_bytes(const DaemonManifest& manifest) {
+std::uint64_t download_limit_bytes(const LenientManifest& manifest) {
   constexpr double MIB = 1024.0 * 1024.0;
-  if (!manifest.has_size) return 64 * 1024 * 1024;
+  if (!manifest.size_mb) return 64 * 1024 * 1024;
   // Held well inside 32 bits so that the limit means the same on the 32-bit build.
-  const double stated = std::clamp(manifest.size_mb, 0.0, 2000.0);
+  const double stated = std::clamp(*manifest.size_mb, 0.0, 2000.0);
   return static_cast<std::uint64_t>(stated * MIB) + static_cast<std::uint64_t>(MIB);
 }
 
@@ -138,14 +113,15 @@ std::string format_float64(double value) {
   return text;
 }
 
-std::string format_check_answer(const DaemonManifest& manifest) {
+std::string format_check_answer(const LenientManifest& read) {
+  const OtaManifest& manifest = read.manifest;
   std::string answer = "{\"available\":";
-  answer += manifest.version != APP_VERSION ? "true" : "false";
+  answer += is_other_version(manifest.version) ? "true" : "false";
   answer += ",\"changelog\":" + json_quote(manifest.changelog);
   answer += ",\"current_version\":" + json_quote(APP_VERSION);
   answer += ",\"download_url\":" + json_quote(manifest.download_url);
   answer += ",\"latest_version\":" + json_quote(manifest.version);
-  answer += ",\"size_mb\":" + format_float64(manifest.size_mb);
+  answer += ",\"size_mb\":" + format_float64(read.size_mb.value_or(1.0));
   answer += "}";
   return answer;
 }
@@ -160,12 +136,12 @@ HttpResponse answer_ota_apply() {
   auto manifest = fetch_manifest();
   if (!manifest) return manifest.error();
 
-  const std::string download = bin_path("zanli-ai-native64.tmp");
+  const std::string download = bin_path(std::string(PROGRAM_64) + ".tmp");
 
   // Only a download the manifest vouches for is installed: without a digest for exactly this
   // address there is nothing to check it against, so nothing is downloaded at all.
-  const std::string expected = trim_copy(manifest->sha256);
-  if (manifest->download_url != update_program_url() || expected.empty()) {
+  const std::string expected = trim_copy(manifest->manifest.sha256.value_or(""));
+  if (manifest->manifest.download_url != update_program_url() || expected.empty()) {
     remove_quietly(download);
     return json_response(200, std::string(UNVERIFIED_BODY));
   }
@@ -205,7 +181,7 @@ HttpResponse answer_ota_apply() {
   install_step("verify");
 
   install_program_file(bin_path(""), download);
-  write_file(tmp_path("zanli-ai-restart"), "1");
+  write_restart_marker();
   return json_response(200, std::string(APPLIED_BODY));
 }
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "config/overrides.h"
 #include "daemon/diagnostics.h"
 #include "provider/provider.h"
+#include "settings/settle_settings.h"
 #include "text/json_text.h"
 #include "text/utf8.h"
 
@@ -18,9 +18,6 @@ constexpr std::string_view INVALID_SETTINGS_BODY = "{\"error\":\"Invalid setting
 constexpr std::array<std::string AiSettings::*, 5> KEY_MEMBERS{
     &AiSettings::api_key, &AiSettings::gemini_key, &AiSettings::openrouter_key,
     &AiSettings::openai_key, &AiSettings::groq_key};
-
-constexpr std::array<std::string_view, 3> GEMINI_MODELS{"gemini-3.8-flash", "gemini-3.7-flash",
-                                                        "gemini-3.5-flash-lite"};
 
 // Far above any real key, model name or language code, far below what would bloat the file the
 // app re-reads every frame.
@@ -46,13 +43,6 @@ std::optional<std::string_view> oversized_member(const AiSettings& settings) {
   }
   if (settings.system_prompt.size() > MAX_SYSTEM_PROMPT_BYTES) return "system_prompt";
   return std::nullopt;
-}
-
-bool is_known_gemini_model(std::string_view model) {
-  for (const auto known : GEMINI_MODELS) {
-    if (known == model) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -82,26 +72,11 @@ AiSettings settle_posted_settings(AiSettings posted, const AiSettings& stored) {
 
   const std::string key = trim_copy(posted.api_key);
   if (!key.empty()) {
-    if (starts_with(key, OPENAI_SECRET_KEY_PREFIX)) {
-      posted.openai_key = key;
-      posted.provider = "openai";
-      posted.endpoint = openai_base_url();
-      posted.model = DEFAULT_OPENAI_MODEL;
-    } else {
-      posted.gemini_key = key;
-      posted.provider = "gemini";
-      posted.endpoint = gemini_compat_base_url();
-      posted.model = DEFAULT_GEMINI_MODEL;
-    }
+    const bool openai = starts_with(key, OPENAI_SECRET_KEY_PREFIX);
+    (openai ? posted.openai_key : posted.gemini_key) = key;
+    use_provider_profile(posted, openai ? ProviderName::OpenAi : ProviderName::Gemini);
   }
-
-  if (posted.provider == "gemini") {
-    if (!is_known_gemini_model(posted.model)) posted.model = DEFAULT_GEMINI_MODEL;
-  } else if (posted.provider == "openai") {
-    if (starts_with(posted.model, "gemini") || trim(posted.model).empty()) {
-      posted.model = DEFAULT_OPENAI_MODEL;
-    }
-  }
+  settle_settings(posted, SettleRule::DaemonPost);
   return posted;
 }
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "config/shared_files.h"
+
 namespace zanli::runner {
 namespace {
 
@@ -72,11 +74,12 @@ RunnerOptions parse_runner_options(const std::vector<std::string>& args) {
 }
 
 std::string choose_settings_path(const RunnerOptions& options) {
-  if (fs::path(options.settings_path) != fs::path("settings.json")) return options.settings_path;
+  const std::string file_name(SETTINGS_FILE_NAME);
+  if (fs::path(options.settings_path) != fs::path(file_name)) return options.settings_path;
   const std::string parent = parent_directory(options.www_dir);
   std::error_code error;
   if (parent.empty() || !fs::exists(parent, error)) return options.settings_path;
-  return parent == "/" ? "/settings.json" : parent + "/settings.json";
+  return (parent == "/" ? "" : parent) + "/" + file_name;
 }
 
 }  // namespace zanli::runner

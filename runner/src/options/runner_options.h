@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/shared_files.h"
+
 namespace zanli::runner {
 
 inline constexpr std::uint16_t DEFAULT_PORT = 4549;
@@ -13,7 +15,7 @@ inline constexpr std::uint16_t DEFAULT_PORT = 4549;
 struct RunnerOptions {
   std::uint16_t port = DEFAULT_PORT;
   std::string www_dir = "www";
-  std::string settings_path = "settings.json";
+  std::string settings_path{SETTINGS_FILE_NAME};
 };
 
 // "--port N", "--www-dir DIR", "--settings FILE" in any order, the later value winning; a bad

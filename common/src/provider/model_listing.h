@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "process/curl_call.h"
+
+// Asking a provider which models it offers (GET {base}/models), and reading the answer. The app's
+// auto-heal and the daemon's models and key-check APIs share it; where they differ, the
+// difference is named here.
+namespace zanli {
+
+inline constexpr CurlLimits MODEL_LIST_LIMITS{std::chrono::seconds(6), std::chrono::seconds(12)};
+// A listing is a few kilobytes; anything near this is not one, and is not kept in memory.
+inline constexpr std::size_t MAX_LISTING_BYTES = 1024 * 1024;
+
+// Who asks. The app asks only the built-in addresses and reads every answer. The daemon may ask
+// an address a client named: curl then speaks only http(s), its standard error carries the
+// HTTP status (standard output stays the listing alone), and an answer longer than
+// MAX_LISTING_BYTES is stopped (stdout_over_limit).
+enum class ListingClient { App, Daemon };
+RunResult fetch_model_listing(const std::string& base, const std::string& key, ListingClient client,
+                              const CurlLimits& limits = MODEL_LIST_LIMITS);
+
+// How the answer is read. Both take "data"[].id (the OpenAI form), else "models"[].name (Gemini's
+// native form) without its leading "models/". The daemon also removes "models/" from "data" ids,
+// and does not read a document nested deeper than MAX_REQUEST_JSON_DEPTH.
+enum class ListingReading { App, Daemon };
+struct ListingContent {
+  bool is_json = false;
+  std::string json_error;   // why the answer is not JSON, in the JSON reader's words
+  bool is_listing = false;  // an object with a "data" or a "models" array
+  std::vector<std::string> models;
+};
+ListingContent read_model_listing(std::string_view answer, ListingReading reading);
+
+}  // namespace zanli

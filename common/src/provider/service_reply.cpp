@@ -1,0 +1,79 @@
+#include "provider/service_reply.h"
+
+#include <limits>
+
+#include "text/utf8.h"
+
+namespace zanli {
+
+using nlohmann::json;
+
+namespace {
+
+std::int64_t integer_or_zero(const json* value) {
+  if (value == nullptr) return 0;
+  if (value->is_number_unsigned()) {
+    const auto n = value->get<std::uint64_t>();
+    return n <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+               ? static_cast<std::int64_t>(n)
+               : 0;
+  }
+  if (value->is_number_integer()) return value->get<std::int64_t>();
+  return 0;
+}
+
+}  // namespace
+
+const json* json_member(const json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<json> parse_json_document(std::string_view text) {
+  json document = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (document.is_discarded()) return std::nullopt;
+  return document;
+}
+
+std::optional<ServiceError> find_service_error(const json& document) {
+  const json* error = nullptr;
+  if (document.is_array()) {
+    if (!document.empty()) error = json_member(document.front(), "error");
+  } else {
+    error = json_member(document, "error");
+  }
+  if (error == nullptr) return std::nullopt;
+  ServiceError found;
+  found.code = integer_or_zero(json_member(*error, "code"));
+  if (const json* message = json_member(*error, "message"); message && message->is_string()) {
+    found.message = message->get<std::string>();
+  }
+  return found;
+}
+
+bool is_model_unavailable(std::int64_t code, std::string_view message) {
+  return code == 503 || code == 404 || contains(message, "high demand") ||
+         contains(message, "UNAVAILABLE") || contains(message, "not found");
+}
+
+std::vector<std::string> gemini_reply_texts(const json& document) {
+  std::vector<std::string> texts;
+  const json* candidates = json_member(document, "candidates");
+  if (candidates == nullptr || !candidates->is_array()) return texts;
+  for (const json& candidate : *candidates) {
+    const json* content = json_member(candidate, "content");
+    if (content == nullptr || !content->is_object()) continue;
+    const json* parts = json_member(*content, "parts");
+    if (parts == nullptr || !parts->is_array()) continue;
+    for (const json& part : *parts) {
+      const json* thought = json_member(part, "thought");
+      if (thought && thought->is_boolean() && thought->get<bool>()) continue;
+      const json* text = json_member(part, "text");
+      if (text && text->is_string()) texts.push_back(text->get<std::string>());
+    }
+  }
+  return texts;
+}
+
+}  // namespace zanli

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+// Reading what the AI services answer: their error documents and Gemini's generateContent reply,
+// for the chat and for dictation alike.
+namespace zanli {
+
+// A JSON document, or nothing when the text is not JSON.
+std::optional<nlohmann::json> parse_json_document(std::string_view text);
+// The member `key` of an object; null when the value is not an object or has no such member.
+const nlohmann::json* json_member(const nlohmann::json& object, const char* key);
+
+// A service error document: {"error": {...}} or the same object as the first element of a
+// top-level array.
+struct ServiceError {
+  std::int64_t code = 0;               // 0 when missing or not a 64-bit integer
+  std::optional<std::string> message;  // empty when missing or not a string
+};
+std::optional<ServiceError> find_service_error(const nlohmann::json& document);
+
+// Whether an error means "this model cannot answer now", so that the next model is tried: code
+// 503 or 404, or a message containing "high demand", "UNAVAILABLE" or "not found" (letter case
+// counts).
+bool is_model_unavailable(std::int64_t code, std::string_view message);
+
+// The text parts of a reply, in order, across all candidates: every part whose "text" is a
+// string, except those flagged "thought" (a thinking model's reasoning, not its answer).
+std::vector<std::string> gemini_reply_texts(const nlohmann::json& document);
+
+}  // namespace zanli
