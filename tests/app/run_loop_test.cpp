@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include "actions/shared_actions.h"
 #include "app/exit_paths.h"
 #include "commands/settings_hook.h"
 #include "config/overrides.h"
@@ -12,7 +13,6 @@
 #include "files/files.h"
 #include "jobs/apply_results.h"
 #include "loop_fixture.h"
-#include "screens/shared_actions.h"
 #include "support/process.h"
 
 namespace zanli::test {

@@ -12,11 +12,11 @@
 #include <string>
 #include <thread>
 
+#include "actions/shared_actions.h"
 #include "files/files.h"
 #include "proof/daemon_support.h"
 #include "proof/proof_support.h"
 #include "provider/provider.h"
-#include "screens/shared_actions.h"
 #include "settings/ai_settings.h"
 #include "state/app_state.h"
 #include "support/process.h"

@@ -1,4 +1,4 @@
-#include "update_screen/update_buttons.h"
+#include "screens/update/update_buttons.h"
 
 #include "app/exit_paths.h"
 #include "jobs/jobs.h"
