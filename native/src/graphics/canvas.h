@@ -9,7 +9,7 @@ namespace zanli {
 // always inside the surface). A surface converts to a canvas open everywhere. Primitives clip
 // each shape to it once per call, never per pixel.
 struct Canvas {
-  Canvas(Framebuffer& surface)  // NOLINT(google-explicit-constructor): every surface is one
+  Canvas(Framebuffer& surface)  // implicit: drawing on a surface means drawing on all of it
       : fb(&surface), clip(surface_rect(surface)) {}
   Canvas(Framebuffer& surface, const Rect& open)
       : fb(&surface), clip(intersection(open, surface_rect(surface))) {}

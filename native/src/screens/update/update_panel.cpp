@@ -50,8 +50,7 @@ struct Panel {
   }
 };
 
-void draw_header_and_footer(const Panel& p, const std::int32_t panel_h,
-                            const PanelPalette& palette) {
+void draw_header_and_footer(const Panel& p, std::int32_t panel_h, const PanelPalette& palette) {
   draw_panel_title(p.painter, p.w, TITLE, 36, 26, palette);
   p.text(
       "Installed Version: v" + std::string(APP_VERSION) + " \xE2\x80\xA2 Target: TrimUI Handheld",
