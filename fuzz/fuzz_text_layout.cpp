@@ -6,7 +6,7 @@
 
 #include "framebuffer/framebuffer.h"
 #include "graphics/text.h"
-#include "update_screen/changelog_layout.h"
+#include "screens/update/changelog_layout.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "framebuffer/frame_png.h"
 #include "graphics/font.h"
 #include "graphics/primitives.h"
-#include "graphics/qr_panel.h"
+#include "graphics/qr_code.h"
 #include "graphics/text.h"
 #include "graphics/voice_dock.h"
 #include "keyboard/keyboard_layout.h"
@@ -98,9 +98,9 @@ TEST(Frames, KeyboardPanelKeyPixels) {
   draw_scene(frame, "keyboard_send");  // cursor on SEND
   EXPECT_EQ(frame.at(5, 5), 0xD0080C14u);
   const KeyboardLayout layout = keyboard_layout(1024, 768);
-  const KeyRect send = key_rect(layout, 4, 4, 5);
-  const KeyRect mic = key_rect(layout, 4, 1, 5);
-  const KeyRect q = key_rect(layout, 1, 0, 10);
+  const Rect send = key_rect(layout, 4, 4, 5);
+  const Rect mic = key_rect(layout, 4, 1, 5);
+  const Rect q = key_rect(layout, 1, 0, 10);
   EXPECT_EQ(frame.at(send.x + send.w / 2, send.y + 3), 0xFF38BDF8u);
   EXPECT_EQ(frame.at(send.x + send.w / 2, send.y), 0xFFFFFFFFu);  // white outline
   EXPECT_EQ(frame.at(mic.x + 4, mic.y + mic.h / 2), 0xFF831843u);

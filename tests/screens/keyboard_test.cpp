@@ -97,17 +97,17 @@ TEST(Keyboard, PressingKeys) {
 
 TEST(KeyboardLayout, BrickFigures) {
   const KeyboardLayout layout = keyboard_layout(1024, 768);
-  EXPECT_EQ(layout.panel_w, 840);
-  EXPECT_EQ(layout.panel_h, 380);
-  EXPECT_EQ(layout.panel_x, 92);
-  EXPECT_EQ(layout.panel_y, 368);
+  EXPECT_EQ(layout.panel.w, 840);
+  EXPECT_EQ(layout.panel.h, 380);
+  EXPECT_EQ(layout.panel.x, 92);
+  EXPECT_EQ(layout.panel.y, 368);
   EXPECT_EQ(layout.row_pitch, 56);
   EXPECT_EQ(layout.key_h, 40);
-  const KeyRect first = key_rect(layout, 0, 0, 13);
+  const Rect first = key_rect(layout, 0, 0, 13);
   EXPECT_EQ(first.w, 56);
   EXPECT_EQ(first.x, 106);
   EXPECT_EQ(first.y, 440);
-  const KeyRect send = key_rect(layout, 4, 4, 5);
+  const Rect send = key_rect(layout, 4, 4, 5);
   EXPECT_EQ(send.w, (840 - 22 - 30) / 5);
   EXPECT_EQ(send.x, 92 + 14 + 4 * (send.w + 6));
   EXPECT_EQ(send.y, 368 + 72 + 56 * 4);
@@ -115,15 +115,15 @@ TEST(KeyboardLayout, BrickFigures) {
 
 TEST(KeyboardLayout, SmartProAndSmallScreens) {
   const KeyboardLayout pro = keyboard_layout(1280, 720);
-  EXPECT_EQ(pro.panel_w, 840);
-  EXPECT_EQ(pro.panel_h, 380);
-  EXPECT_EQ(pro.panel_x, 220);
-  EXPECT_EQ(pro.panel_y, 320);
+  EXPECT_EQ(pro.panel.w, 840);
+  EXPECT_EQ(pro.panel.h, 380);
+  EXPECT_EQ(pro.panel.x, 220);
+  EXPECT_EQ(pro.panel.y, 320);
   // A short screen: the panel shrinks, the pitch keeps its floor of 44.
   const KeyboardLayout small = keyboard_layout(640, 480);
-  EXPECT_EQ(small.panel_w, 580);
-  EXPECT_EQ(small.panel_h, 264);
-  EXPECT_EQ(small.panel_y, 480 - 264 - 20);
+  EXPECT_EQ(small.panel.w, 580);
+  EXPECT_EQ(small.panel.h, 264);
+  EXPECT_EQ(small.panel.y, 480 - 264 - 20);
   EXPECT_EQ(small.row_pitch, 44);
   EXPECT_EQ(small.key_h, 36);
 }

@@ -8,7 +8,8 @@
 
 #include <qrcodegen.hpp>
 
-#include "graphics/qr_panel.h"
+#include "graphics/qr_code.h"
+#include "screens/qr_login/qr_panel.h"
 
 namespace zanli {
 namespace {
@@ -148,17 +149,17 @@ TEST(QrCode, MixedModesBeatASingleMode) {
 }
 
 TEST(QrPanelGeometry, PanelPositions) {
-  const auto pro = qr_panel_layout(1280, 720);
+  const auto pro = qr_panel_box(1280, 720);
   EXPECT_EQ(pro.x, 230);
   EXPECT_EQ(pro.y, 100);
   EXPECT_EQ(pro.w, 820);
   EXPECT_EQ(pro.h, 520);
-  const auto brick = qr_panel_layout(1024, 768);
+  const auto brick = qr_panel_box(1024, 768);
   EXPECT_EQ(brick.x, 102);
   EXPECT_EQ(brick.y, 124);
   EXPECT_EQ(brick.w, 820);
   EXPECT_EQ(brick.h, 520);
-  const auto narrow = qr_panel_layout(800, 480);
+  const auto narrow = qr_panel_box(800, 480);
   EXPECT_EQ(narrow.w, 740);
   EXPECT_EQ(narrow.h, 420);
   EXPECT_EQ(narrow.x, 30);

@@ -8,12 +8,12 @@
 #include "actions/shared_actions.h"
 #include "app/apply_results.h"
 #include "files/files.h"
+#include "screens/update/changelog_layout.h"
+#include "screens/update/update_buttons.h"
 #include "state/app_state.h"
 #include "support/temp_dir.h"
 #include "text/utf8.h"
 #include "update/update_install.h"
-#include "update_screen/changelog_layout.h"
-#include "update_screen/update_buttons.h"
 
 namespace zanli {
 namespace {

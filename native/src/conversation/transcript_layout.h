@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chat/chat_message.h"
+#include "pixels/rect.h"
 
 namespace zanli {
 
@@ -54,11 +55,8 @@ class TranscriptWrapCache {
   std::size_t wraps_done_ = 0;
 };
 
-struct BubbleBox {
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
+// A bubble's box on the screen and what it shows.
+struct BubbleBox : Rect {
   bool user = false;
   bool thinking = false;  // the placeholder box after the last entry
   std::size_t message = 0;

@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
-namespace zanli {
+#include "pixels/color.h"
+#include "pixels/rect.h"
 
-// 0xAARRGGBB: blue in bits 0-7, green 8-15, red 16-23, alpha 24-31. In device memory a pixel
-// is the bytes B, G, R, A, which is how a little-endian word is stored, so frames copy as is.
-using Color = std::uint32_t;
+namespace zanli {
 
 // Owns the descriptor and the shared mapping of the device; unmaps and closes when destroyed.
 class DeviceMapping;
@@ -48,6 +47,11 @@ struct Framebuffer {
   bool is_simulator() const { return map == nullptr || map_len == 0; }
 };
 
+// The whole surface as a rectangle at (0, 0).
+inline Rect surface_rect(const Framebuffer& fb) {
+  return {0, 0, static_cast<std::int32_t>(fb.width), static_cast<std::int32_t>(fb.height)};
+}
+
 inline constexpr Color STARTUP_FILL = 0xFF0B0F19;
 inline constexpr std::chrono::milliseconds SIM_PNG_INTERVAL{250};  // at most 4 previews a second
 
@@ -63,19 +67,6 @@ void clear(Framebuffer& fb, Color color);
 // Stores the word unchanged. Callers clip first.
 inline void set_pixel(Framebuffer& fb, std::int32_t x, std::int32_t y, Color color) {
   fb.pixels[static_cast<std::size_t>(y) * fb.width + static_cast<std::size_t>(x)] = color;
-}
-
-// floor((src * weight + dst * (255 - weight)) / 255) per colour channel; alpha becomes 0xFF.
-// Red and blue (and green with the unused alpha) are computed side by side in 16-bit lanes of
-// one word; (x + 1 + (x >> 8)) >> 8 equals x / 255 for every x up to 255 * 255, so the result
-// is exact.
-inline Color blend_color(Color dst, Color src, std::uint32_t weight) {
-  const std::uint32_t inv = 255 - weight;
-  std::uint32_t rb = (src & 0x00FF00FFu) * weight + (dst & 0x00FF00FFu) * inv;
-  std::uint32_t ag = ((src >> 8) & 0x00FF00FFu) * weight + ((dst >> 8) & 0x00FF00FFu) * inv;
-  rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-  ag = ((ag + 0x00010001u + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-  return 0xFF000000u | rb | (ag << 8);
 }
 
 inline void blend_pixel(Framebuffer& fb, std::int32_t x, std::int32_t y, Color color,

@@ -1,6 +1,7 @@
 #include "graphics/primitives.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -22,26 +23,34 @@ struct Span {
   bool empty() const { return begin >= end; }
 };
 
-Span clip(Wide begin, Wide end, std::uint32_t limit) {
-  return {std::max<Wide>(begin, 0), std::min<Wide>(end, limit)};
+// The part of [begin, end) inside the canvas' columns or rows.
+Span columns_in(const Canvas& c, Wide begin, Wide end) {
+  return {std::max<Wide>(begin, c.clip.x), std::min<Wide>(end, Wide{c.clip.x} + c.clip.w)};
 }
 
-Color* row_of(Framebuffer& fb, Wide y) {
-  return fb.pixels.data() + static_cast<std::size_t>(y) * fb.width;
+Span rows_in(const Canvas& c, Wide begin, Wide end) {
+  return {std::max<Wide>(begin, c.clip.y), std::min<Wide>(end, Wide{c.clip.y} + c.clip.h)};
 }
 
-void store_clipped(Framebuffer& fb, Wide x, Wide y, Color color) {
-  if (x < 0 || y < 0 || x >= fb.width || y >= fb.height) return;
-  row_of(fb, y)[x] = color;
+Color* row_of(const Canvas& c, Wide y) {
+  return c.fb->pixels.data() + static_cast<std::size_t>(y) * c.fb->width;
 }
 
-void fill_rect_wide(Framebuffer& fb, Wide x, Wide y, Wide w, Wide h, Color color) {
+void store_clipped(const Canvas& c, Wide x, Wide y, Color color) {
+  if (x < c.clip.x || y < c.clip.y || x >= Wide{c.clip.x} + c.clip.w ||
+      y >= Wide{c.clip.y} + c.clip.h) {
+    return;
+  }
+  row_of(c, y)[x] = color;
+}
+
+void fill_rect_wide(const Canvas& c, Wide x, Wide y, Wide w, Wide h, Color color) {
   if (w <= 0 || h <= 0) return;
-  const Span cols = clip(x, x + w, fb.width);
-  const Span rows = clip(y, y + h, fb.height);
+  const Span cols = columns_in(c, x, x + w);
+  const Span rows = rows_in(c, y, y + h);
   if (cols.empty() || rows.empty()) return;
   for (Wide py = rows.begin; py < rows.end; ++py) {
-    std::fill(row_of(fb, py) + cols.begin, row_of(fb, py) + cols.end, color);
+    std::fill(row_of(c, py) + cols.begin, row_of(c, py) + cols.end, color);
   }
 }
 
@@ -67,25 +76,25 @@ void write_alpha_rule(Color& dst, Color color) {
 
 // ---- Rectangles ----
 
-void fill_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+void fill_rect(Canvas canvas, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                Color color) {
-  fill_rect_wide(fb, x, y, w, h, color);
+  fill_rect_wide(canvas, x, y, w, h, color);
 }
 
-void fill_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
+void fill_rounded_rect(Canvas canvas, std::int32_t x, std::int32_t y, std::int32_t w,
                        std::int32_t h, std::int32_t radius, Color color) {
   const Wide r = std::min<Wide>({radius, w / 2, h / 2});
   if (r <= 0) {
-    fill_rect_wide(fb, x, y, w, h, color);
+    fill_rect_wide(canvas, x, y, w, h, color);
     return;
   }
-  fill_rect_wide(fb, Wide{x} + r, y, Wide{w} - 2 * r, h, color);
-  fill_rect_wide(fb, x, Wide{y} + r, r, Wide{h} - 2 * r, color);
-  fill_rect_wide(fb, Wide{x} + w - r, Wide{y} + r, r, Wide{h} - 2 * r, color);
-  fill_rounded_rect_corners(fb, x, y, w, h, radius, color);
+  fill_rect_wide(canvas, Wide{x} + r, y, Wide{w} - 2 * r, h, color);
+  fill_rect_wide(canvas, x, Wide{y} + r, r, Wide{h} - 2 * r, color);
+  fill_rect_wide(canvas, Wide{x} + w - r, Wide{y} + r, r, Wide{h} - 2 * r, color);
+  fill_rounded_rect_corners(canvas, x, y, w, h, radius, color);
 }
 
-void fill_rounded_rect_corners(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
+void fill_rounded_rect_corners(Canvas canvas, std::int32_t x, std::int32_t y, std::int32_t w,
                                std::int32_t h, std::int32_t radius, Color color) {
   const Wide r = std::min<Wide>({radius, w / 2, h / 2});
   if (r <= 0) return;
@@ -96,10 +105,10 @@ void fill_rounded_rect_corners(Framebuffer& fb, std::int32_t x, std::int32_t y, 
   const Wide bottom = Wide{y} + h - r - 1;
   for (Wide dy = 0; dy <= r; ++dy) {
     const Wide reach = isqrt(r * r - dy * dy);
-    fill_rect_wide(fb, left - reach, top - dy, reach + 1, 1, color);
-    fill_rect_wide(fb, right, top - dy, reach + 1, 1, color);
-    fill_rect_wide(fb, left - reach, bottom + dy, reach + 1, 1, color);
-    fill_rect_wide(fb, right, bottom + dy, reach + 1, 1, color);
+    fill_rect_wide(canvas, left - reach, top - dy, reach + 1, 1, color);
+    fill_rect_wide(canvas, right, top - dy, reach + 1, 1, color);
+    fill_rect_wide(canvas, left - reach, bottom + dy, reach + 1, 1, color);
+    fill_rect_wide(canvas, right, bottom + dy, reach + 1, 1, color);
   }
 }
 
@@ -107,39 +116,45 @@ RoundedRectCore rounded_rect_core(std::int32_t x, std::int32_t y, std::int32_t w
                                   std::int32_t radius) {
   // The same radius and bands as fill_rounded_rect above.
   const Wide r = std::max<Wide>(0, std::min<Wide>({radius, w / 2, h / 2}));
-  return {{x, Wide{y} + r, w, Wide{h} - 2 * r}, {Wide{x} + r, y, Wide{w} - 2 * r, h}};
+  // A band starting past the 32-bit range starts past every surface too: it is held there.
+  const auto inset = [r](std::int32_t edge) {
+    return static_cast<std::int32_t>(std::min<Wide>(Wide{edge} + r, INT32_MAX));
+  };
+  return {{x, inset(y), w, static_cast<std::int32_t>(h - 2 * r)},
+          {inset(x), y, static_cast<std::int32_t>(w - 2 * r), h}};
 }
 
-void paint_rows(Framebuffer& fb, std::int64_t first_row, std::int64_t end_row, Color background,
+void paint_rows(Canvas canvas, std::int64_t first_row, std::int64_t end_row, Color background,
                 const std::vector<PaintBox>& boxes) {
   struct Run {
     Wide begin, end;
     Color color;
   };
   std::vector<Run> runs;
-  const Span rows = clip(first_row, end_row, fb.height);
+  const Span rows = rows_in(canvas, first_row, end_row);
   for (Wide y = rows.begin; y < rows.end; ++y) {
     runs.clear();
     for (const PaintBox& paint : boxes) {
-      const Box& b = paint.box;
-      if (y < b.y || y >= b.y + b.h || b.w <= 0) continue;
-      const Span cols = clip(b.x, b.x + b.w, fb.width);
+      const Rect& b = paint.box;
+      if (y < b.y || y >= Wide{b.y} + b.h || b.w <= 0) continue;
+      const Span cols = columns_in(canvas, b.x, Wide{b.x} + b.w);
       if (!cols.empty()) runs.push_back({cols.begin, cols.end, paint.color});
     }
     std::sort(runs.begin(), runs.end(),
               [](const Run& a, const Run& b) { return a.begin < b.begin; });
-    Color* row = row_of(fb, y);
-    Wide x = 0;
+    Color* row = row_of(canvas, y);
+    Wide x = canvas.clip.x;
     for (const Run& run : runs) {
       if (run.begin > x) std::fill(row + x, row + run.begin, background);
       if (run.end > x) std::fill(row + std::max(x, run.begin), row + run.end, run.color);
       x = std::max(x, run.end);
     }
-    if (x < fb.width) std::fill(row + x, row + fb.width, background);
+    const Wide end = Wide{canvas.clip.x} + canvas.clip.w;
+    if (x < end) std::fill(row + x, row + end, background);
   }
 }
 
-void draw_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int32_t w,
+void draw_rounded_rect(Canvas canvas, std::int32_t x, std::int32_t y, std::int32_t w,
                        std::int32_t h, std::int32_t radius, std::int32_t thickness, Color color) {
   const Wide left = Wide{x} + radius;
   const Wide right = Wide{x} + w - radius - 1;
@@ -149,19 +164,19 @@ void draw_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int
     if (w - 2 * i <= 0 || h - 2 * i <= 0) continue;
     const Wide line_w = Wide{w} - 2 * Wide{radius};
     const Wide line_h = Wide{h} - 2 * Wide{radius};
-    fill_rect_wide(fb, left, Wide{y} + i, line_w, 1, color);
-    fill_rect_wide(fb, left, Wide{y} + h - i - 1, line_w, 1, color);
-    fill_rect_wide(fb, Wide{x} + i, top, 1, line_h, color);
-    fill_rect_wide(fb, Wide{x} + w - i - 1, top, 1, line_h, color);
+    fill_rect_wide(canvas, left, Wide{y} + i, line_w, 1, color);
+    fill_rect_wide(canvas, left, Wide{y} + h - i - 1, line_w, 1, color);
+    fill_rect_wide(canvas, Wide{x} + i, top, 1, line_h, color);
+    fill_rect_wide(canvas, Wide{x} + w - i - 1, top, 1, line_h, color);
     const Wide c = Wide{radius} - i;
     for (Wide dy = 0; dy <= c; ++dy) {
       for (Wide dx = 0; dx <= c; ++dx) {
         const Wide d2 = dx * dx + dy * dy;
         if (d2 < (c - 1) * (c - 1) || d2 > c * c) continue;
-        store_clipped(fb, left - dx, top - dy, color);
-        store_clipped(fb, right + dx, top - dy, color);
-        store_clipped(fb, left - dx, bottom + dy, color);
-        store_clipped(fb, right + dx, bottom + dy, color);
+        store_clipped(canvas, left - dx, top - dy, color);
+        store_clipped(canvas, right + dx, top - dy, color);
+        store_clipped(canvas, left - dx, bottom + dy, color);
+        store_clipped(canvas, right + dx, bottom + dy, color);
       }
     }
   }
@@ -169,29 +184,29 @@ void draw_rounded_rect(Framebuffer& fb, std::int32_t x, std::int32_t y, std::int
 
 // ---- Discs and rings ----
 
-void fill_circle(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t r, Color color) {
+void fill_circle(Canvas canvas, std::int32_t cx, std::int32_t cy, std::int32_t r, Color color) {
   if (r < 0) return;
   const Wide rr = Wide{r} * r;
-  const Span rows = clip(Wide{cy} - r, Wide{cy} + r + 1, fb.height);
+  const Span rows = rows_in(canvas, Wide{cy} - r, Wide{cy} + r + 1);
   for (Wide py = rows.begin; py < rows.end; ++py) {
     const Wide dy = py - cy;
     const Wide reach = isqrt(rr - dy * dy);
-    const Span cols = clip(Wide{cx} - reach, Wide{cx} + reach + 1, fb.width);
-    Color* row = row_of(fb, py);
+    const Span cols = columns_in(canvas, Wide{cx} - reach, Wide{cx} + reach + 1);
+    Color* row = row_of(canvas, py);
     for (Wide px = cols.begin; px < cols.end; ++px) write_alpha_rule(row[px], color);
   }
 }
 
-void draw_ring(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t r,
+void draw_ring(Canvas canvas, std::int32_t cx, std::int32_t cy, std::int32_t r,
                std::int32_t thickness, Color color) {
   if (r < 0) return;
   const Wide outer = Wide{r} * r;
   const Wide inner = (Wide{r} - thickness) * (Wide{r} - thickness);
-  const Span rows = clip(Wide{cy} - r, Wide{cy} + r + 1, fb.height);
-  const Span cols = clip(Wide{cx} - r, Wide{cx} + r + 1, fb.width);
+  const Span rows = rows_in(canvas, Wide{cy} - r, Wide{cy} + r + 1);
+  const Span cols = columns_in(canvas, Wide{cx} - r, Wide{cx} + r + 1);
   for (Wide py = rows.begin; py < rows.end; ++py) {
     const Wide dy2 = (py - cy) * (py - cy);
-    Color* row = row_of(fb, py);
+    Color* row = row_of(canvas, py);
     for (Wide px = cols.begin; px < cols.end; ++px) {
       const Wide d2 = (px - cx) * (px - cx) + dy2;
       if (d2 >= inner && d2 <= outer) write_alpha_rule(row[px], color);
@@ -332,19 +347,18 @@ const std::vector<Color>& lit_rows(GlowTable& t, Color background) {
 
 }  // namespace
 
-void draw_glow(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t rx,
-               std::int32_t ry) {
+void draw_glow(Canvas canvas, std::int32_t cx, std::int32_t cy, std::int32_t rx, std::int32_t ry) {
   if (rx <= 0 || ry <= 0) return;  // a zero radius divides by zero: nothing to light
   GlowTable& t = glow_table(rx, ry);
   const Wide row_len = 2 * t.rx + 1;
-  const Span rows = clip(Wide{cy} - ry, Wide{cy} + ry + 1, fb.height);
+  const Span rows = rows_in(canvas, Wide{cy} - ry, Wide{cy} + ry + 1);
   for (Wide py = rows.begin; py < rows.end; ++py) {
     const Wide ady = py > cy ? py - cy : cy - py;
     const auto [run_begin, run_end] = t.runs[static_cast<std::size_t>(ady)];
     // Columns of the non-zero run, clipped to the surface.
-    const Span cols = clip(Wide{cx} - t.rx + run_begin, Wide{cx} - t.rx + run_end, fb.width);
+    const Span cols = columns_in(canvas, Wide{cx} - t.rx + run_begin, Wide{cx} - t.rx + run_end);
     if (cols.empty()) continue;
-    Color* target = row_of(fb, py) + cols.begin;
+    Color* target = row_of(canvas, py) + cols.begin;
     const auto count = static_cast<std::size_t>(cols.end - cols.begin);
     // Column px takes entry px - (cx - rx) of its table row.
     const auto entry = static_cast<std::size_t>(ady * row_len + (cols.begin - cx + t.rx));
@@ -358,7 +372,7 @@ void draw_glow(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t r
 
 // ---- Sparkle ----
 
-void draw_sparkle(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t r) {
+void draw_sparkle(Canvas canvas, std::int32_t cx, std::int32_t cy, std::int32_t r) {
   if (r <= 0) return;
   // The test is sqrt(|dy| / r) + sqrt(|dx| / r) <= 1.04: both terms take only r + 1 values.
   thread_local std::vector<float> roots;
@@ -366,14 +380,14 @@ void draw_sparkle(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_
   for (std::int32_t d = 0; d <= r; ++d) {
     roots[static_cast<std::size_t>(d)] = std::sqrt(static_cast<float>(d) / static_cast<float>(r));
   }
-  const Span rows = clip(Wide{cy} - r, Wide{cy} + r + 1, fb.height);
-  const Span cols = clip(Wide{cx} - r, Wide{cx} + r + 1, fb.width);
+  const Span rows = rows_in(canvas, Wide{cy} - r, Wide{cy} + r + 1);
+  const Span cols = columns_in(canvas, Wide{cx} - r, Wide{cx} + r + 1);
   for (Wide py = rows.begin; py < rows.end; ++py) {
     const Wide dy = py - cy;
     const float ry = roots[static_cast<std::size_t>(dy < 0 ? -dy : dy)];
     const Color left = dy < 0 ? SPARKLE_UPPER_LEFT : SPARKLE_LOWER_LEFT;
     const Color right = dy < 0 ? SPARKLE_UPPER_RIGHT : SPARKLE_LOWER_RIGHT;
-    Color* row = row_of(fb, py);
+    Color* row = row_of(canvas, py);
     for (Wide px = cols.begin; px < cols.end; ++px) {
       const Wide dx = px - cx;
       if (ry + roots[static_cast<std::size_t>(dx < 0 ? -dx : dx)] <= 1.04f) {
@@ -385,20 +399,21 @@ void draw_sparkle(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_
 
 // ---- Pictograms ----
 
-void draw_mic_icon(Framebuffer& fb, std::int32_t cx, std::int32_t cy, std::int32_t size,
+void draw_mic_icon(Canvas canvas, std::int32_t cx, std::int32_t cy, std::int32_t size,
                    Color color) {
   const std::int32_t s = size;
-  fill_rounded_rect(fb, cx - s / 4, cy - s / 2, s / 2, 3 * s / 5, s / 4, color);
-  draw_rounded_rect(fb, cx - (s / 2 + 6) / 2, cy - 3, s / 2 + 6, 2 * s / 5, s / 4 + 3, 2, color);
-  fill_rect(fb, cx - 1, cy - 3 + 2 * s / 5, 2, s / 5, color);
-  fill_rect(fb, cx - s / 4 - 2, cy - 3 + 2 * s / 5 + s / 5, s / 2 + 4, 2, color);
+  fill_rounded_rect(canvas, cx - s / 4, cy - s / 2, s / 2, 3 * s / 5, s / 4, color);
+  draw_rounded_rect(canvas, cx - (s / 2 + 6) / 2, cy - 3, s / 2 + 6, 2 * s / 5, s / 4 + 3, 2,
+                    color);
+  fill_rect(canvas, cx - 1, cy - 3 + 2 * s / 5, 2, s / 5, color);
+  fill_rect(canvas, cx - s / 4 - 2, cy - 3 + 2 * s / 5 + s / 5, s / 2 + 4, 2, color);
 }
 
-void draw_finder_mark(Framebuffer& fb, std::int32_t x, std::int32_t y, Color color) {
-  fill_rect(fb, x, y, 7, 2, color);
-  fill_rect(fb, x, y + 5, 7, 2, color);
-  fill_rect(fb, x, y, 2, 7, color);
-  fill_rect(fb, x + 5, y, 2, 7, color);
+void draw_finder_mark(Canvas canvas, std::int32_t x, std::int32_t y, Color color) {
+  fill_rect(canvas, x, y, 7, 2, color);
+  fill_rect(canvas, x, y + 5, 7, 2, color);
+  fill_rect(canvas, x, y, 2, 7, color);
+  fill_rect(canvas, x + 5, y, 2, 7, color);
 }
 
 }  // namespace zanli

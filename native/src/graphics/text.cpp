@@ -135,14 +135,14 @@ const Color* Graphics::lit_glyph(const CachedGlyph& g, GlyphKey key, Color opaqu
 }
 
 void Graphics::draw_glyph(const CachedGlyph& g, GlyphKey key, std::int64_t left, std::int64_t top,
-                          Color opaque) {
+                          Color opaque, const Rect& clip) {
   Framebuffer& fb = *surface_;
   const std::int64_t w = g.width;
-  // The box is clipped to the surface once; rows and columns outside it are never visited.
-  const std::int64_t c_begin = std::max<std::int64_t>(0, -left);
-  const std::int64_t c_end = std::min<std::int64_t>(w, std::int64_t{fb.width} - left);
-  const std::int64_t r_begin = std::max<std::int64_t>(0, -top);
-  const std::int64_t r_end = std::min<std::int64_t>(g.height, std::int64_t{fb.height} - top);
+  // The box is clipped once; rows and columns outside the clip are never visited.
+  const std::int64_t c_begin = std::max<std::int64_t>(0, clip.x - left);
+  const std::int64_t c_end = std::min<std::int64_t>(w, std::int64_t{clip.x} + clip.w - left);
+  const std::int64_t r_begin = std::max<std::int64_t>(0, clip.y - top);
+  const std::int64_t r_end = std::min<std::int64_t>(g.height, std::int64_t{clip.y} + clip.h - top);
   if (c_begin >= c_end || r_begin >= r_end) return;
   // Row r of the box, indexed by glyph column.
   const auto row_of = [&](std::int64_t r) {
@@ -173,6 +173,12 @@ void Graphics::draw_glyph(const CachedGlyph& g, GlyphKey key, std::int64_t left,
 
 void Graphics::draw_text(std::string_view text, std::int32_t x, std::int32_t y, Color color,
                          float size) {
+  draw_text(text, x, y, color, size, surface_rect(*surface_));
+}
+
+void Graphics::draw_text(std::string_view text, std::int32_t x, std::int32_t y, Color color,
+                         float size, const Rect& clip) {
+  const Rect open = intersection(clip, surface_rect(*surface_));
   const std::uint32_t key = size_key(size);
   const std::vector<char32_t> chars = decode_utf8(text);
   // First every glyph is made ready, then drawn; cache entries never move once inserted.
@@ -183,7 +189,8 @@ void Graphics::draw_text(std::string_view text, std::int32_t x, std::int32_t y, 
   std::int64_t pen = x;
   for (std::size_t i = 0; i < chars.size(); ++i) {
     const CachedGlyph& g = *glyphs_[i];
-    draw_glyph(g, GlyphKey{chars[i], key}, pen + g.x_offset, std::int64_t{y} + g.y_offset, opaque);
+    draw_glyph(g, GlyphKey{chars[i], key}, pen + g.x_offset, std::int64_t{y} + g.y_offset, opaque,
+               open);
     pen += g.advance;
   }
 }

@@ -83,6 +83,9 @@ class Graphics {
   // One line, top at y, pen starting at x. The colour's alpha byte is ignored; pixels outside
   // the surface are skipped.
   void draw_text(std::string_view text, std::int32_t x, std::int32_t y, Color color, float size);
+  // The same, leaving every pixel outside `clip` (surface coordinates) as it is.
+  void draw_text(std::string_view text, std::int32_t x, std::int32_t y, Color color, float size,
+                 const Rect& clip);
   // The pen advance draw_text would make: the sum of the truncated glyph advances.
   std::int32_t measure_text(std::string_view text, float size) const;
   // Splits at line feeds, then fills lines greedily word by word at WRAP_TEXT_SIZE; a word
@@ -96,7 +99,7 @@ class Graphics {
  private:
   const CachedGlyph& glyph(char32_t code_point, float size, std::uint32_t key);
   void draw_glyph(const CachedGlyph& g, GlyphKey key, std::int64_t left, std::int64_t top,
-                  Color opaque);
+                  Color opaque, const Rect& clip);
   const Color* lit_glyph(const CachedGlyph& g, GlyphKey key, Color opaque, Color background);
 
   struct GlyphSlot {

@@ -2,9 +2,29 @@
 
 #include <string_view>
 
-#include "framebuffer/framebuffer.h"
+#include "pixels/color.h"
 
 namespace zanli {
+
+// The panels drawn over the chat view (keyboard, presets, settings, pairing, dictation, update).
+struct PanelPalette {
+  Color backdrop;   // over the whole screen under the panel
+  Color fill;       // the panel itself
+  Color outline;    // its 2-pixel border
+  Color separator;  // the line under the title
+  Color title;
+  Color footer;  // the button legend at the bottom
+};
+
+// The panels keep their dark look in both themes.
+inline constexpr PanelPalette PANEL_PALETTE{
+    .backdrop = 0xEE0B0F14,
+    .fill = 0xFF131314,
+    .outline = 0xFF4285F4,
+    .separator = 0xFF2D2E30,
+    .title = 0xFFFFFFFF,
+    .footer = 0xFF9CA3AF,
+};
 
 // The colours of one theme: the display's own (dock, hint line, background) and those of the
 // chat view.
@@ -35,6 +55,7 @@ struct Theme {
   Color selected_card_fill;
   Color focus;       // selected outline and icon
   Color focus_text;  // selected card title
+  PanelPalette panel;
 };
 
 inline constexpr Theme LIGHT_THEME{
@@ -62,6 +83,7 @@ inline constexpr Theme LIGHT_THEME{
     .selected_card_fill = 0xFFE0F2FE,
     .focus = 0xFF0284C7,
     .focus_text = 0xFF0284C7,
+    .panel = PANEL_PALETTE,
 };
 
 inline constexpr Theme DARK_THEME{
@@ -89,6 +111,7 @@ inline constexpr Theme DARK_THEME{
     .selected_card_fill = 0xFF1E2638,
     .focus = 0xFF38BDF8,
     .focus_text = 0xFFFFFFFF,
+    .panel = PANEL_PALETTE,
 };
 
 // "light" in any ASCII letter case selects the light theme; anything else (empty too) the dark.

@@ -1,6 +1,5 @@
-// The phone pairing panel. Sections: texts, QR encoding (optimal segmentation, version choice),
-// geometry, drawing.
-#include "graphics/qr_panel.h"
+// QR encoding: optimal segmentation, version choice, the qrcodegen call.
+#include "graphics/qr_code.h"
 
 #include <algorithm>
 #include <array>
@@ -10,22 +9,7 @@
 
 #include <qrcodegen.hpp>
 
-#include "graphics/primitives.h"
-#include "graphics/text.h"
-
 namespace zanli {
-
-// ---- Texts ----
-
-std::string pairing_url(std::string_view local_ip) {
-  return "http://" + pairing_short_address(local_ip);
-}
-
-std::string pairing_short_address(std::string_view local_ip) {
-  return std::string(local_ip) + ":" + std::to_string(PAIRING_PORT) + "/login";
-}
-
-// ---- QR encoding ----
 
 namespace {
 
@@ -190,122 +174,6 @@ const std::optional<QrMatrix>& encode_qr_cached(std::string_view text, QrCodeCac
     cache.filled = true;
   }
   return cache.code;
-}
-
-// ---- Geometry ----
-
-QrPanelLayout qr_panel_layout(int screen_w, int screen_h) {
-  QrPanelLayout layout;
-  layout.w = std::min(screen_w - 60, 820);
-  layout.h = std::min(screen_h - 60, 520);
-  layout.x = (screen_w - layout.w) / 2;
-  layout.y = (screen_h - layout.h) / 2;
-  return layout;
-}
-
-int qr_module_size(int modules) {
-  return std::max(1, 230 / (modules + 4));
-}
-
-std::string qr_status_text(bool linked, const AiSettings& settings) {
-  if (linked) return "[LINKED] Connected! Model: " + settings.model;
-  if (settings.api_key.empty()) return "[!] No Key. Scan QR code to link account.";
-  std::string provider = settings.provider;
-  for (char& c : provider) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return "[ACTIVE] " + provider + " (" + settings.model + ")";
-}
-
-// ---- Drawing ----
-
-namespace {
-
-constexpr Color BACKDROP = 0xEE0B0F14;
-constexpr Color PANEL_FILL = 0xFF131314;
-constexpr Color PANEL_OUTLINE = 0xFF4285F4;
-constexpr Color SEPARATOR = 0xFF2D2E30;
-constexpr Color WHITE = 0xFFFFFFFF;
-constexpr Color SKY = 0xFF38BDF8;
-constexpr Color INSTRUCTION = 0xFFD1D5DB;
-constexpr Color FOOTER = 0xFF9CA3AF;
-constexpr int QR_AREA = 230;
-
-struct StatusStyle {
-  Color fill, outline, text;
-  float size;
-};
-
-StatusStyle status_style(bool linked, const AiSettings& settings) {
-  if (linked) return {0xFF064E3B, 0xFF34D399, 0xFF34D399, 17.0f};
-  if (settings.api_key.empty()) return {0xFF2D1515, 0xFFF87171, 0xFFFCA5A5, 16.0f};
-  return {0xFF1E2638, SKY, SKY, 16.0f};
-}
-
-void draw_code(Framebuffer& fb, const QrMatrix& code, int left, int top) {
-  const int m = qr_module_size(code.size);
-  const int side = (code.size + 4) * m;
-  fill_rounded_rect(fb, left, top, side, side, 10, WHITE);
-  for (int row = 0; row < code.size; ++row) {
-    for (int column = 0; column < code.size; ++column) {
-      if (code.module(column, row)) {
-        fill_rect(fb, left + m * (column + 2), top + m * (row + 2), m, m, 0xFF000000);
-      }
-    }
-  }
-}
-
-}  // namespace
-
-void draw_qr_panel(Graphics& graphics, const QrPanelInputs& inputs) {
-  Framebuffer& fb = graphics.surface();
-  const int screen_w = static_cast<int>(fb.width);
-  const int screen_h = static_cast<int>(fb.height);
-  const QrPanelLayout p = qr_panel_layout(screen_w, screen_h);
-  const AiSettings& settings = *inputs.settings;
-
-  fill_rect(fb, 0, 0, screen_w, screen_h, BACKDROP);
-  fill_rounded_rect(fb, p.x, p.y, p.w, p.h, 20, PANEL_FILL);
-  draw_rounded_rect(fb, p.x, p.y, p.w, p.h, 20, 2, PANEL_OUTLINE);
-
-  draw_sparkle(fb, p.x + 36, p.y + 26, 12);
-  graphics.draw_text("PHONE SCAN LOGIN (GOOGLE GEMINI & CHATGPT)", p.x + 58, p.y + 16, WHITE,
-                     22.0f);
-  fill_rect(fb, p.x + 20, p.y + 54, p.w - 40, 1, SEPARATOR);
-
-  const std::string url = pairing_url(inputs.local_ip);
-  QrCodeCache local;
-  if (const std::optional<QrMatrix>& code =
-          encode_qr_cached(url, inputs.cache ? *inputs.cache : local)) {
-    draw_code(fb, *code, p.x + 32, p.y + 74);
-  }
-
-  fill_rounded_rect(fb, p.x + 32, p.y + 318, QR_AREA, 38, 8, 0xFF1E1F20);
-  draw_rounded_rect(fb, p.x + 32, p.y + 318, QR_AREA, 38, 8, 1, SKY);
-  const std::string address = pairing_short_address(inputs.local_ip);
-  const int address_w = graphics.measure_text(address, 14.0f);
-  graphics.draw_text(address, p.x + 32 + (QR_AREA - address_w) / 2, p.y + 329, SKY, 14.0f);
-
-  const int column = p.x + 302;
-  graphics.draw_text("Scan with your Smartphone camera:", column, p.y + 78, WHITE, 19.0f);
-  graphics.draw_text("1. Open your phone camera & scan QR code.", column, p.y + 120, INSTRUCTION,
-                     17.0f);
-  graphics.draw_text("2. Select Google Gemini or OpenAI ChatGPT.", column, p.y + 154, INSTRUCTION,
-                     17.0f);
-  graphics.draw_text("3. 1-tap paste your API Key from phone.", column, p.y + 188, INSTRUCTION,
-                     17.0f);
-  graphics.draw_text("4. Console pairs instantly - no handheld typing!", column, p.y + 222,
-                     INSTRUCTION, 17.0f);
-
-  const StatusStyle style = status_style(inputs.linked, settings);
-  fill_rounded_rect(fb, column, p.y + 280, p.w - 326, 52, 10, style.fill);
-  draw_rounded_rect(fb, column, p.y + 280, p.w - 326, 52, 10, 1, style.outline);
-  graphics.draw_text(qr_status_text(inputs.linked, settings), p.x + 320, p.y + 297, style.text,
-                     style.size);
-
-  const std::string_view footer = "Press [B] or [A] to return to chat";
-  graphics.draw_text(footer, (screen_w - graphics.measure_text(footer, 16.0f)) / 2, p.y + p.h - 24,
-                     FOOTER, 16.0f);
 }
 
 }  // namespace zanli

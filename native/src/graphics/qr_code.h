@@ -1,26 +1,15 @@
 #pragma once
 
+// QR codes: the shortest segmentation of a text, the smallest symbol holding it at level M,
+// and a cache for a code drawn on many frames. The encoder behind it is qrcodegen.
+
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "settings/ai_settings.h"
-
 namespace zanli {
-
-class Graphics;
-
-// The phone pairing panel: a QR code of the daemon's login page, the same address as text,
-// instructions and a status box. Sections: QR encoding, geometry, drawing.
-
-inline constexpr int PAIRING_PORT = 4549;
-
-// "http://{ip}:4549/login", and the same without the scheme for the address pill.
-std::string pairing_url(std::string_view local_ip);
-std::string pairing_short_address(std::string_view local_ip);
-
-// ---- QR encoding ----
 
 enum class QrMode { Numeric, Alphanumeric, Byte };
 
@@ -62,31 +51,5 @@ struct QrCodeCache {
   bool filled = false;
 };
 const std::optional<QrMatrix>& encode_qr_cached(std::string_view text, QrCodeCache& cache);
-
-// ---- Geometry ----
-
-struct QrPanelLayout {
-  int x = 0;
-  int y = 0;
-  int w = 0;
-  int h = 0;
-};
-QrPanelLayout qr_panel_layout(int screen_w, int screen_h);
-// Pixels per module for a code `modules` wide (two-module quiet zone on each side).
-int qr_module_size(int modules);
-
-// ---- Drawing ----
-
-struct QrPanelInputs {
-  std::string_view local_ip;
-  bool linked = false;
-  const AiSettings* settings = nullptr;
-  QrCodeCache* cache = nullptr;  // none: encode on every call
-};
-
-// The status line shown in the panel's box, by precedence: linked, no key, active.
-std::string qr_status_text(bool linked, const AiSettings& settings);
-
-void draw_qr_panel(Graphics& graphics, const QrPanelInputs& inputs);
 
 }  // namespace zanli

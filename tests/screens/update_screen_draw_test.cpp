@@ -3,9 +3,9 @@
 #include <string>
 
 #include "graphics/text.h"
+#include "screens/update/changelog_layout.h"
+#include "screens/update/update_panel.h"
 #include "support/temp_dir.h"
-#include "update_screen/changelog_layout.h"
-#include "update_screen/update_screen.h"
 
 namespace zanli {
 namespace {
@@ -38,24 +38,24 @@ OtaManifest manifest_with(std::string changelog) {
 
 struct Drawn {
   Framebuffer fb;
-  UpdatePanel p;
+  Rect p;
 };
 
 Drawn draw(const UpdateState& state, int w, int h) {
   Drawn d{make_offscreen_framebuffer(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)),
-          update_panel(w, h)};
+          update_panel_box(w, h)};
   auto graphics = create_graphics(d.fb);
   EXPECT_TRUE(graphics.ok());
-  draw_update_screen(*graphics, state);
+  draw_update_panel(Painter(*graphics), DARK_THEME, state);
   return d;
 }
 
 TEST(UpdatePanel, BothScreenSizes) {
-  const UpdatePanel smart = update_panel(1280, 720);
+  const Rect smart = update_panel_box(1280, 720);
   EXPECT_EQ((std::array{smart.x, smart.y, smart.w, smart.h}), (std::array{220, 100, 840, 520}));
-  const UpdatePanel brick = update_panel(1024, 768);
+  const Rect brick = update_panel_box(1024, 768);
   EXPECT_EQ((std::array{brick.x, brick.y, brick.w, brick.h}), (std::array{92, 124, 840, 520}));
-  const UpdatePanel small = update_panel(640, 480);
+  const Rect small = update_panel_box(640, 480);
   EXPECT_EQ((std::array{small.x, small.y, small.w, small.h}), (std::array{30, 30, 580, 420}));
 }
 
@@ -94,7 +94,7 @@ TEST(UpdateScreenDraw, EveryStateAtBothSizes) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::to_string(w) + " state " + std::to_string(static_cast<int>(c.state.kind)));
       const Drawn d = draw(c.state, w, h);
-      const UpdatePanel& p = d.p;
+      const Rect& p = d.p;
       EXPECT_EQ(pixel(d.fb, 2, 2), 0xEE0B0F14u);                 // backdrop
       EXPECT_EQ(pixel(d.fb, p.x, p.y + p.h / 2), 0xFF38BDF8u);   // outline
       EXPECT_EQ(pixel(d.fb, p.x + 30, p.y + 60), 0xFF131314u);   // panel fill
@@ -116,7 +116,7 @@ TEST(UpdateScreenDraw, EveryStateAtBothSizes) {
 
 TEST(UpdateScreenDraw, InstallingBarIsAFixedThreeQuarters) {
   const Drawn d = draw(UpdateState::installing(), 1280, 720);
-  const UpdatePanel& p = d.p;
+  const Rect& p = d.p;
   const int track_w = p.w - 120;
   const int row = p.y + 255;
   EXPECT_EQ(pixel(d.fb, p.x + 70, row), 0xFF38BDF8u);
@@ -131,7 +131,7 @@ TEST(UpdateScreenDraw, TenLineChangelogShowsSevenWithBulletColours) {
   changelog.pop_back();
   for (auto [w, h] : {std::pair{1280, 720}, std::pair{1024, 768}}) {
     const Drawn d = draw(UpdateState::available(manifest_with(changelog)), w, h);
-    const UpdatePanel& p = d.p;
+    const Rect& p = d.p;
     for (int i = 0; i < 7; ++i) {
       const int y = p.y + 194 + 21 * i;
       const Color expected = i % 2 ? CHANGELOG_TEXT_COLOR : CHANGELOG_BULLET_COLOR;

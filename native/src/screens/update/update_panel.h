@@ -9,18 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "graphics/painter.h"
+#include "graphics/theme.h"
+#include "pixels/rect.h"
 #include "state/update_state.h"
 
 namespace zanli {
 
-class Graphics;
-
-struct UpdatePanel {
-  std::int32_t x = 0, y = 0, w = 0, h = 0;
-};
-
 // Centred, at most 840 x 520, 30 pixels from the edges on smaller screens.
-UpdatePanel update_panel(std::int32_t screen_w, std::int32_t screen_h);
+Rect update_panel_box(std::int32_t screen_w, std::int32_t screen_h);
 
 // "update.zanli-ai.com" from "https://update.zanli-ai.com:443/ota/zanli-ai.json".
 std::string url_host(std::string_view url);
@@ -28,7 +25,7 @@ std::string url_host(std::string_view url);
 // "🚀  NEW UPDATE AVAILABLE: v1.3.0  (12.5 MB)"
 std::string available_heading(const OtaManifest& manifest);
 
-// Draws the screen for this state on the whole graphics surface.
-void draw_update_screen(Graphics& graphics, const UpdateState& state);
+// Draws the screen for this state on the whole surface.
+void draw_update_panel(const Painter& screen, const Theme& theme, const UpdateState& state);
 
 }  // namespace zanli

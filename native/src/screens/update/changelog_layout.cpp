@@ -1,4 +1,4 @@
-#include "update_screen/changelog_layout.h"
+#include "screens/update/changelog_layout.h"
 
 #include "text/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "update_screen/update_buttons.h"
+#include "screens/update/update_buttons.h"
 
 #include "actions/app_jobs.h"
 #include "actions/exit_paths.h"

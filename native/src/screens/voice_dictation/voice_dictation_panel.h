@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
-namespace zanli {
+#include "graphics/painter.h"
+#include "graphics/theme.h"
+#include "pixels/rect.h"
 
-class Graphics;
+namespace zanli {
 
 // The microphone panel: a pulsing microphone, level bars and the state line.
 struct DictationView {
@@ -18,6 +21,8 @@ std::string_view dictation_status_text(const DictationView& view);
 // Height of level bar k (-5..5).
 int dictation_bar_height(const DictationView& view, int k);
 
-void draw_voice_dictation_panel(Graphics& graphics, const DictationView& view);
+Rect voice_dictation_panel_box(std::int32_t screen_w, std::int32_t screen_h);
+void draw_voice_dictation_panel(const Painter& screen, const Theme& theme,
+                                const DictationView& view);
 
 }  // namespace zanli

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framebuffer/framebuffer.h"
+#include "pixels/color.h"
 
 namespace zanli {
 

@@ -1,0 +1,86 @@
+#include "graphics/painter.h"
+
+#include "graphics/text.h"
+
+namespace zanli {
+
+Painter::Painter(Graphics& graphics)
+    : graphics_(&graphics), clip_(surface_rect(graphics.surface())) {}
+
+Painter Painter::moved_to(const Rect& box) const {
+  Painter moved = *this;
+  moved.dx_ += box.x;
+  moved.dy_ += box.y;
+  return moved;
+}
+
+Painter Painter::clipped_to(const Rect& area) const {
+  Painter clipped = *this;
+  clipped.clip_ = intersection(clip_, {area.x + dx_, area.y + dy_, area.w, area.h});
+  return clipped;
+}
+
+std::int32_t Painter::surface_w() const {
+  return static_cast<std::int32_t>(graphics_->surface().width);
+}
+
+std::int32_t Painter::surface_h() const {
+  return static_cast<std::int32_t>(graphics_->surface().height);
+}
+
+Canvas Painter::canvas() const {
+  return {graphics_->surface(), clip_};
+}
+
+void Painter::fill(const Rect& r, Color color) const {
+  fill_rect(canvas(), r.x + dx_, r.y + dy_, r.w, r.h, color);
+}
+
+void Painter::fill_rounded(const Rect& r, std::int32_t radius, Color color) const {
+  fill_rounded_rect(canvas(), r.x + dx_, r.y + dy_, r.w, r.h, radius, color);
+}
+
+void Painter::outline(const Rect& r, std::int32_t radius, std::int32_t thickness,
+                      Color color) const {
+  draw_rounded_rect(canvas(), r.x + dx_, r.y + dy_, r.w, r.h, radius, thickness, color);
+}
+
+void Painter::circle(std::int32_t cx, std::int32_t cy, std::int32_t r, Color color) const {
+  fill_circle(canvas(), cx + dx_, cy + dy_, r, color);
+}
+
+void Painter::ring(std::int32_t cx, std::int32_t cy, std::int32_t r, std::int32_t thickness,
+                   Color color) const {
+  draw_ring(canvas(), cx + dx_, cy + dy_, r, thickness, color);
+}
+
+void Painter::glow(std::int32_t cx, std::int32_t cy, std::int32_t rx, std::int32_t ry) const {
+  draw_glow(canvas(), cx + dx_, cy + dy_, rx, ry);
+}
+
+void Painter::sparkle(std::int32_t cx, std::int32_t cy, std::int32_t r) const {
+  draw_sparkle(canvas(), cx + dx_, cy + dy_, r);
+}
+
+void Painter::mic_icon(std::int32_t cx, std::int32_t cy, std::int32_t size, Color color) const {
+  draw_mic_icon(canvas(), cx + dx_, cy + dy_, size, color);
+}
+
+void Painter::finder_mark(std::int32_t x, std::int32_t y, Color color) const {
+  draw_finder_mark(canvas(), x + dx_, y + dy_, color);
+}
+
+void Painter::text(std::string_view text, std::int32_t x, std::int32_t y, Color color,
+                   float size) const {
+  graphics_->draw_text(text, x + dx_, y + dy_, color, size, clip_);
+}
+
+void Painter::text_centered(std::string_view text, std::int32_t y, Color color, float size) const {
+  graphics_->draw_text(text, (surface_w() - measure(text, size)) / 2, y + dy_, color, size, clip_);
+}
+
+std::int32_t Painter::measure(std::string_view text, float size) const {
+  return graphics_->measure_text(text, size);
+}
+
+}  // namespace zanli

@@ -1,0 +1,114 @@
+// The phone pairing panel. Sections: texts, geometry, drawing.
+#include "screens/qr_login/qr_panel.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "screens/panel_frame.h"
+
+namespace zanli {
+
+// ---- Texts ----
+
+std::string pairing_url(std::string_view local_ip) {
+  return "http://" + pairing_short_address(local_ip);
+}
+
+std::string pairing_short_address(std::string_view local_ip) {
+  return std::string(local_ip) + ":" + std::to_string(PAIRING_PORT) + "/login";
+}
+
+std::string qr_status_text(bool linked, const AiSettings& settings) {
+  if (linked) return "[LINKED] Connected! Model: " + settings.model;
+  if (settings.api_key.empty()) return "[!] No Key. Scan QR code to link account.";
+  std::string provider = settings.provider;
+  for (char& c : provider) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return "[ACTIVE] " + provider + " (" + settings.model + ")";
+}
+
+// ---- Geometry ----
+
+Rect qr_panel_box(std::int32_t screen_w, std::int32_t screen_h) {
+  return centered_box(screen_w, screen_h, std::min(screen_w - 60, 820),
+                      std::min(screen_h - 60, 520));
+}
+
+int qr_module_size(int modules) {
+  return std::max(1, 230 / (modules + 4));
+}
+
+// ---- Drawing ----
+
+namespace {
+
+constexpr Color WHITE = 0xFFFFFFFF;
+constexpr Color SKY = 0xFF38BDF8;
+constexpr Color INSTRUCTION = 0xFFD1D5DB;
+constexpr int QR_AREA = 230;
+
+struct StatusStyle {
+  Color fill, outline, text;
+  float size;
+};
+
+StatusStyle status_style(bool linked, const AiSettings& settings) {
+  if (linked) return {0xFF064E3B, 0xFF34D399, 0xFF34D399, 17.0f};
+  if (settings.api_key.empty()) return {0xFF2D1515, 0xFFF87171, 0xFFFCA5A5, 16.0f};
+  return {0xFF1E2638, SKY, SKY, 16.0f};
+}
+
+// The code on a white square with a two-module quiet zone, its top-left corner at (left, top).
+void draw_code(const Painter& panel, const QrMatrix& code, int left, int top) {
+  const int m = qr_module_size(code.size);
+  const int side = (code.size + 4) * m;
+  panel.fill_rounded({left, top, side, side}, 10, WHITE);
+  for (int row = 0; row < code.size; ++row) {
+    for (int column = 0; column < code.size; ++column) {
+      if (code.module(column, row)) {
+        panel.fill({left + m * (column + 2), top + m * (row + 2), m, m}, 0xFF000000);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void draw_qr_panel(const Painter& screen, const Theme& theme, const QrPanelInputs& inputs) {
+  const PanelPalette& palette = theme.panel;
+  const Rect box = qr_panel_box(screen.surface_w(), screen.surface_h());
+  const AiSettings& settings = *inputs.settings;
+  const Painter panel = draw_panel_frame(screen, box, panel_style(palette, 20), palette);
+  draw_panel_title(panel, box.w, "PHONE SCAN LOGIN (GOOGLE GEMINI & CHATGPT)", 36, 26, palette);
+
+  const std::string url = pairing_url(inputs.local_ip);
+  QrCodeCache local;
+  if (const std::optional<QrMatrix>& code =
+          encode_qr_cached(url, inputs.cache ? *inputs.cache : local)) {
+    draw_code(panel, *code, 32, 74);
+  }
+
+  const Rect address_pill{32, 318, QR_AREA, 38};
+  panel.fill_rounded(address_pill, 8, 0xFF1E1F20);
+  panel.outline(address_pill, 8, 1, SKY);
+  const std::string address = pairing_short_address(inputs.local_ip);
+  panel.text(address, 32 + (QR_AREA - panel.measure(address, 14.0f)) / 2, 329, SKY, 14.0f);
+
+  constexpr int column = 302;
+  panel.text("Scan with your Smartphone camera:", column, 78, WHITE, 19.0f);
+  panel.text("1. Open your phone camera & scan QR code.", column, 120, INSTRUCTION, 17.0f);
+  panel.text("2. Select Google Gemini or OpenAI ChatGPT.", column, 154, INSTRUCTION, 17.0f);
+  panel.text("3. 1-tap paste your API Key from phone.", column, 188, INSTRUCTION, 17.0f);
+  panel.text("4. Console pairs instantly - no handheld typing!", column, 222, INSTRUCTION, 17.0f);
+
+  const StatusStyle style = status_style(inputs.linked, settings);
+  const Rect status_box{column, 280, box.w - 326, 52};
+  panel.fill_rounded(status_box, 10, style.fill);
+  panel.outline(status_box, 10, 1, style.outline);
+  panel.text(qr_status_text(inputs.linked, settings), 320, 297, style.text, style.size);
+
+  panel.text_centered("Press [B] or [A] to return to chat", box.h - 24, palette.footer, 16.0f);
+}
+
+}  // namespace zanli
