@@ -6,10 +6,10 @@
 #include <system_error>
 #include <thread>
 
-#include "app/device_profile.h"
 #include "commands/settings_hook.h"
 #include "config/overrides.h"
 #include "conversation/fixed_conversations.h"
+#include "device/device_profile.h"
 #include "files/files.h"
 #include "input/input_reader.h"
 #include "jobs/jobs.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "channel/channel.h"
-#include "input/button_code.h"
+#include "device/button_code.h"
 #include "input/input_event.h"
 
 namespace zanli {
