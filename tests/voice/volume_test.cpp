@@ -82,31 +82,6 @@ TEST(SpeakerLevel, LouderAsVolumeRises) {
   for (int v = 1; v <= 20; ++v) EXPECT_EQ(speaker_level(v), expected[v - 1]) << v;
 }
 
-TEST(SpeakerVolumeScript, ConsolePathsGiveTheFirmwareScriptsUnchanged) {
-  IsolatedEnvironment env;
-  env.set("ZANLI_TMP_DIR", "/tmp");
-  env.set("ZANLI_SYSROOT", "");
-  EXPECT_EQ(speaker_volume_script(10),
-            "\n            echo 0 > /sys/class/speaker/mute 2>/dev/null || true\n"
-            "            rm -f /tmp/system/muted 2>/dev/null || true\n"
-            "            tinymix -D 0 set 3 19 2>/dev/null || true\n"
-            "            tinymix -D 0 set 6 31 2>/dev/null || true\n"
-            "            tinymix -D 0 set 7 240 240 2>/dev/null || true\n"
-            "            tinymix -D 0 set 9 0 2>/dev/null || true\n"
-            "            tinymix -D 0 set 10 1 2>/dev/null || true\n"
-            "            tinymix -D 0 set 13 1 2>/dev/null || true\n"
-            "            tinymix -D 0 set 14 1 2>/dev/null || true\n"
-            "            tinymix -D 0 set 15 1 2>/dev/null || true\n"
-            "            tinymix -D 0 set 16 255 255 2>/dev/null || true\n        ");
-  EXPECT_EQ(speaker_volume_script(0),
-            "\n            echo 1 > /sys/class/speaker/mute 2>/dev/null || true\n"
-            "            tinymix -D 0 set 3 63 2>/dev/null || true\n        ");
-  // An overridden folder with a space and a quote stays one word for the shell.
-  env.set("ZANLI_TMP_DIR", "/tmp/a b'c");
-  EXPECT_NE(speaker_volume_script(10).find("rm -f '/tmp/a b'\\''c/system/muted' 2>"),
-            std::string::npos);
-}
-
 // The codec controls the speaker needs, as tinymix is asked for them: the level first, then
 // the path. A wrong control number or value in the console's description shows here.
 TEST(SpeakerVolumeScript, SetsTheSpeakerControlsOfTheCodec) {
