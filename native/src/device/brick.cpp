@@ -3,17 +3,9 @@
 
 namespace zanli {
 
+// The Brick: the TrimUI console with the 4:3 screen.
 const DeviceDescription& brick_description() {
-  static const DeviceDescription description{
-      .name = "brick",
-      .width = 1024,
-      .height = 768,
-      .keys = trimui_keys(),
-      .mixer_card = trimui_mixer_card(),
-      .speaker = trimui_speaker_mixer(),
-      .microphone = trimui_microphone_mixer(),
-      .firmware = trimui_firmware_paths(),
-  };
+  static const DeviceDescription description = trimui_console("brick", 1024, 768);
   return description;
 }
 

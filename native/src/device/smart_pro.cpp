@@ -3,17 +3,9 @@
 
 namespace zanli {
 
+// The Smart Pro: the TrimUI console with the wide screen.
 const DeviceDescription& smart_pro_description() {
-  static const DeviceDescription description{
-      .name = "smart pro",
-      .width = 1280,
-      .height = 720,
-      .keys = trimui_keys(),
-      .mixer_card = trimui_mixer_card(),
-      .speaker = trimui_speaker_mixer(),
-      .microphone = trimui_microphone_mixer(),
-      .firmware = trimui_firmware_paths(),
-  };
+  static const DeviceDescription description = trimui_console("smart pro", 1280, 720);
   return description;
 }
 

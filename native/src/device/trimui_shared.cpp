@@ -2,10 +2,12 @@
 
 namespace zanli {
 
+namespace {
+
 std::vector<KeyMapping> trimui_keys() {
   // The console labels its face buttons the other way round from the kernel's compass names:
-  // BTN_EAST is A, BTN_SOUTH is B, BTN_WEST is X, BTN_NORTH is Y. Enter, Escape, Backspace and
-  // Space come from a keyboard on the same input devices.
+  // BTN_EAST is A, BTN_SOUTH is B, BTN_WEST is X, BTN_NORTH is Y. A keyboard's Enter and Escape
+  // count as A and B.
   return {
       {103, ButtonCode::Up},         {108, ButtonCode::Down},     {105, ButtonCode::Left},
       {106, ButtonCode::Right},      {305, ButtonCode::A},        {28, ButtonCode::A},
@@ -17,13 +19,8 @@ std::vector<KeyMapping> trimui_keys() {
   };
 }
 
-std::string trimui_mixer_card() {
-  return "0";
-}
-
 SpeakerMixer trimui_speaker_mixer() {
-  // Only the level changes with the volume; the path is set whole each time because the
-  // firmware and other programs change it too.
+  // Only the level changes with the volume; the rest of the path is set whole on every change.
   return {
       .level_control = "3",
       .level_span = 38,
@@ -61,6 +58,21 @@ FirmwarePaths trimui_firmware_paths() {
       .speaker_mute = "/sys/class/speaker/mute",
       .muted_marker = "system/muted",
       .bluetooth_address = "btdev_addr",
+  };
+}
+
+}  // namespace
+
+DeviceDescription trimui_console(std::string_view name, int width, int height) {
+  return {
+      .name = name,
+      .width = width,
+      .height = height,
+      .keys = trimui_keys(),
+      .mixer_card = "0",
+      .speaker = trimui_speaker_mixer(),
+      .microphone = trimui_microphone_mixer(),
+      .firmware = trimui_firmware_paths(),
   };
 }
 

@@ -1,18 +1,14 @@
 #pragma once
 
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "device/device_description.h"
 
 namespace zanli {
 
-// The facts both TrimUI consoles share: the same buttons, the same audio codec and the same
-// firmware. A console that differs puts its own part in its description instead.
-std::vector<KeyMapping> trimui_keys();
-std::string trimui_mixer_card();
-SpeakerMixer trimui_speaker_mixer();
-MicrophoneMixer trimui_microphone_mixer();
-FirmwarePaths trimui_firmware_paths();
+// A TrimUI console of the given name and screen size: the buttons, the audio codec and the
+// firmware are the same on both consoles. A console that differs replaces that part of the
+// returned description in its own file.
+DeviceDescription trimui_console(std::string_view name, int width, int height);
 
 }  // namespace zanli

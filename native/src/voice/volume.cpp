@@ -79,19 +79,19 @@ std::string speaker_volume_script(int volume) {
   const DeviceDescription& device = chosen_device();
   const SpeakerMixer& speaker = device.speaker;
   const std::string mute = shell_path(sysroot_path(device.firmware.speaker_mute));
+  std::string script = "\n";
   if (volume == 0) {
-    return "\n" + script_line("echo 1 > " + mute) +
-           script_line(
-               tinymix_command(device.mixer_card, {speaker.level_control, {speaker.muted_level}})) +
-           "        ";
-  }
-  std::string script =
-      "\n" + script_line("echo 0 > " + mute) +
-      script_line("rm -f " + shell_path(tmp_path(device.firmware.muted_marker))) +
-      script_line(tinymix_command(
-          device.mixer_card, {speaker.level_control, {std::to_string(speaker_level(volume))}}));
-  for (const MixerSetting& setting : speaker.path_on) {
-    script += script_line(tinymix_command(device.mixer_card, setting));
+    script += script_line("echo 1 > " + mute);
+    script += script_line(
+        tinymix_command(device.mixer_card, {speaker.level_control, {speaker.muted_level}}));
+  } else {
+    script += script_line("echo 0 > " + mute);
+    script += script_line("rm -f " + shell_path(tmp_path(device.firmware.muted_marker)));
+    script += script_line(tinymix_command(
+        device.mixer_card, {speaker.level_control, {std::to_string(speaker_level(volume))}}));
+    for (const MixerSetting& setting : speaker.path_on) {
+      script += script_line(tinymix_command(device.mixer_card, setting));
+    }
   }
   return script + "        ";
 }
