@@ -1,5 +1,4 @@
-// Start-up decisions: options, device profile, simulator switch, settings path and the state the
-// loop starts from.
+// Start-up decisions: options, settings path and the state the loop starts from.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -7,7 +6,6 @@
 #include <filesystem>
 
 #include "app/app_options.h"
-#include "app/device_profile.h"
 #include "app/startup.h"
 #include "conversation/fixed_conversations.h"
 #include "loop_fixture.h"
@@ -28,48 +26,6 @@ TEST(AppOptions, ScreenOptionsHaveAnOrderOfPrecedence) {
   for (const auto& [args, expected] : cases) {
     EXPECT_EQ(parse_app_options(args), expected) << ::testing::PrintToString(args);
   }
-}
-
-TEST(DeviceProfile, DeviceFileDecidesAndTheVariableOnlyWhenItIsMissing) {
-  const DeviceProfile brick{true, 1024, 768};
-  const DeviceProfile smart_pro{false, 1280, 720};
-  struct Case {
-    std::optional<std::string> file;
-    const char* env;
-    DeviceProfile expected;
-  };
-  const std::vector<Case> cases{
-      {"TrimUI BRICK\n", nullptr, brick},
-      {"trimui brick pro", "smartpro", brick},
-      {"TrimUI Smart Pro", "brick", smart_pro},
-      {"", "brick", smart_pro},
-      {std::nullopt, "Brick", brick},
-      {std::nullopt, "smart pro", smart_pro},
-      {std::nullopt,
-       "bri\xff"
-       "ck",
-       smart_pro},
-      {std::nullopt, nullptr, smart_pro},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file.value_or("(no file)") + " / " + (c.env ? c.env : "(unset)"));
-    EXPECT_EQ(device_profile_from(c.file, c.env), c.expected);
-  }
-}
-
-TEST(DeviceProfile, FileIsReadUnderTheSysroot) {
-  IsolatedEnvironment env;
-  env.set("TRIMUI_DEVICE", "brick");
-  env.sysroot().write("etc/trimui_device.txt", "TrimUI Smart Pro");
-  EXPECT_FALSE(detect_device_profile().is_brick);
-}
-
-TEST(Simulator, OnlyOneAndTrueInAnyCaseForceIt) {
-  for (const char* yes : {"1", "true", "TRUE", "True"}) EXPECT_TRUE(simulator_forced(yes)) << yes;
-  for (const char* no : {"yes", "0", "", " true", "2", "on"}) {
-    EXPECT_FALSE(simulator_forced(no)) << no;
-  }
-  EXPECT_FALSE(simulator_forced(nullptr));
 }
 
 class StartupTest : public LoopTest {};

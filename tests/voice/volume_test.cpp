@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "config/overrides.h"
+#include "device/consoles.h"
+#include "process/run_tool.h"
 #include "support/temp_dir.h"
 #include "voice_fixture.h"
 
@@ -80,29 +82,53 @@ TEST(SpeakerLevel, LouderAsVolumeRises) {
   for (int v = 1; v <= 20; ++v) EXPECT_EQ(speaker_level(v), expected[v - 1]) << v;
 }
 
-TEST(SpeakerVolumeScript, ConsolePathsGiveTheFirmwareScriptsUnchanged) {
-  IsolatedEnvironment env;
-  env.set("ZANLI_TMP_DIR", "/tmp");
-  env.set("ZANLI_SYSROOT", "");
-  EXPECT_EQ(speaker_volume_script(10),
-            "\n            echo 0 > /sys/class/speaker/mute 2>/dev/null || true\n"
-            "            rm -f /tmp/system/muted 2>/dev/null || true\n"
-            "            tinymix -D 0 set 3 19 2>/dev/null || true\n"
-            "            tinymix -D 0 set 6 31 2>/dev/null || true\n"
-            "            tinymix -D 0 set 7 240 240 2>/dev/null || true\n"
-            "            tinymix -D 0 set 9 0 2>/dev/null || true\n"
-            "            tinymix -D 0 set 10 1 2>/dev/null || true\n"
-            "            tinymix -D 0 set 13 1 2>/dev/null || true\n"
-            "            tinymix -D 0 set 14 1 2>/dev/null || true\n"
-            "            tinymix -D 0 set 15 1 2>/dev/null || true\n"
-            "            tinymix -D 0 set 16 255 255 2>/dev/null || true\n        ");
-  EXPECT_EQ(speaker_volume_script(0),
-            "\n            echo 1 > /sys/class/speaker/mute 2>/dev/null || true\n"
-            "            tinymix -D 0 set 3 63 2>/dev/null || true\n        ");
-  // An overridden folder with a space and a quote stays one word for the shell.
-  env.set("ZANLI_TMP_DIR", "/tmp/a b'c");
-  EXPECT_NE(speaker_volume_script(10).find("rm -f '/tmp/a b'\\''c/system/muted' 2>"),
-            std::string::npos);
+// The codec controls the speaker needs, as tinymix is asked for them: the level first, then
+// the path. A wrong control number or value in the console's description shows here.
+TEST(SpeakerVolumeScript, SetsTheSpeakerControlsOfTheCodec) {
+  const std::vector<std::string> path = {
+      "tinymix|-D|0|set|6|31", "tinymix|-D|0|set|7|240|240",  "tinymix|-D|0|set|9|0",
+      "tinymix|-D|0|set|10|1", "tinymix|-D|0|set|13|1",       "tinymix|-D|0|set|14|1",
+      "tinymix|-D|0|set|15|1", "tinymix|-D|0|set|16|255|255",
+  };
+  for (int volume : {1, 10, 20}) {
+    Firmware firmware;
+    // The firmware's marker sits in a folder whose name the shell must keep as one word.
+    firmware.env.set("ZANLI_TMP_DIR", firmware.env.tmp().file("a b'c"));
+    firmware.env.tmp().write("a b'c/system/muted", "1");
+    ASSERT_TRUE(run_shell(speaker_volume_script(volume)));
+    std::vector<std::string> expected = {"tinymix|-D|0|set|3|" +
+                                         std::to_string(speaker_level(volume))};
+    expected.insert(expected.end(), path.begin(), path.end());
+    EXPECT_EQ(firmware.calls("tinymix"), expected) << volume;
+    EXPECT_EQ(firmware.mute(), "0\n");
+    EXPECT_FALSE(std::filesystem::exists(firmware.env.tmp().file("a b'c/system/muted")));
+  }
+  Firmware firmware;
+  ASSERT_TRUE(run_shell(speaker_volume_script(0)));
+  EXPECT_EQ(firmware.calls("tinymix"), std::vector<std::string>{"tinymix|-D|0|set|3|63"});
+  EXPECT_EQ(firmware.mute(), "1\n");
+}
+
+// Every fact the speaker script uses comes from the console the app chose.
+TEST(SpeakerVolumeScript, FollowsTheChosenConsole) {
+  Firmware firmware;
+  std::filesystem::create_directories(firmware.env.sysroot().path() + "/sys/class/amp");
+  DeviceDescription other = smart_pro_description();
+  other.mixer_card = "1";
+  other.speaker.level_control = "21";
+  other.speaker.level_span = 20;
+  other.speaker.path_on = {{"22", {"5", "6"}}};
+  other.firmware.speaker_mute = "/sys/class/amp/mute";
+  other.firmware.muted_marker = "amp_muted";
+  firmware.env.tmp().write("amp_muted", "1");
+  choose_device(other);
+  const bool ran = static_cast<bool>(run_shell(speaker_volume_script(15)));
+  choose_device(smart_pro_description());
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(firmware.calls("tinymix"),
+            (std::vector<std::string>{"tinymix|-D|1|set|21|5", "tinymix|-D|1|set|22|5|6"}));
+  EXPECT_EQ(read_all(firmware.env.sysroot().path() + "/sys/class/amp/mute"), "0\n");
+  EXPECT_FALSE(std::filesystem::exists(firmware.env.tmp().file("amp_muted")));
 }
 
 TEST(ApplySpeakerVolume, SetsLevelOrMutes) {

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "actions/exit_paths.h"
-#include "app/device_profile.h"
 #include "app/run_loop.h"
 #include "app/startup.h"
 #include "config/overrides.h"
+#include "device/consoles.h"
+#include "device/device_profile.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/text.h"
 #include "screens/apply_button.h"
@@ -22,7 +23,7 @@ int run_native_app(int argc, char** argv) {
   // Lines must reach a log or a pipe as they happen, not when a buffer fills.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   print_banner();
-  const DeviceProfile profile = detect_device_profile();
+  const DeviceDescription& profile = choose_device(detect_device_profile());
 
   // Honours TRIMUI_SIMULATOR itself and falls back to memory-only frames on its own failures.
   Framebuffer framebuffer = open_framebuffer(static_cast<std::uint32_t>(profile.width),

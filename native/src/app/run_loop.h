@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "input/button_code.h"
+#include "device/button_code.h"
 #include "state/frame_key.h"
 
 namespace zanli {

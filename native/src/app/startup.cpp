@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "actions/app_jobs.h"
-#include "app/device_profile.h"
 #include "config/overrides.h"
 #include "config/shared_files.h"
 #include "conversation/fixed_conversations.h"
+#include "device/device_profile.h"
 #include "files/files.h"
 #include "input/input_reader.h"
 #include "net/local_ip.h"

@@ -4,7 +4,7 @@
 
 #include "app/app_options.h"
 #include "channel/channel.h"
-#include "input/button_code.h"
+#include "device/button_code.h"
 
 namespace zanli {
 

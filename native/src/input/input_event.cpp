@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "device/consoles.h"
+
 namespace zanli {
 
 namespace {
@@ -16,23 +18,6 @@ constexpr std::uint16_t ABS_HAT0Y_CODE = 17;
 
 // Analog triggers report 0..255; past the middle counts as pressed.
 constexpr std::int32_t TRIGGER_THRESHOLD = 128;
-
-struct KeyMapping {
-  std::uint16_t key;
-  ButtonCode button;
-};
-
-// The console labels its face buttons the other way round from the kernel's compass names:
-// BTN_EAST is A, BTN_SOUTH is B, BTN_WEST is X, BTN_NORTH is Y.
-constexpr KeyMapping KEY_TABLE[] = {
-    {103, ButtonCode::Up},         {108, ButtonCode::Down},     {105, ButtonCode::Left},
-    {106, ButtonCode::Right},      {305, ButtonCode::A},        {28, ButtonCode::A},
-    {304, ButtonCode::B},          {1, ButtonCode::B},          {308, ButtonCode::X},
-    {307, ButtonCode::Y},          {310, ButtonCode::L1},       {311, ButtonCode::R1},
-    {312, ButtonCode::L2},         {313, ButtonCode::R2},       {314, ButtonCode::Select},
-    {315, ButtonCode::Start},      {316, ButtonCode::Menu},     {115, ButtonCode::VolumeUp},
-    {114, ButtonCode::VolumeDown}, {14, ButtonCode::Backspace}, {57, ButtonCode::Space},
-};
 
 // A hat axis sends only when its value changes, so holding the D-pad sends one button.
 std::optional<ButtonCode> hat_edge(std::int32_t& last, std::int32_t value, ButtonCode negative,
@@ -56,7 +41,7 @@ InputEvent decode_record(std::string_view record, RecordLayout layout) {
 }
 
 std::optional<ButtonCode> button_for_key(std::uint16_t key_code) {
-  for (const KeyMapping& mapping : KEY_TABLE) {
+  for (const KeyMapping& mapping : chosen_device().keys) {
     if (mapping.key == key_code) return mapping.button;
   }
   return std::nullopt;

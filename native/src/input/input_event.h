@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "input/button_code.h"
+#include "device/button_code.h"
 
 namespace zanli {
 
@@ -40,7 +40,7 @@ class ButtonDecoder {
   std::int32_t hat_y_ = 0;
 };
 
-// The logical button of a key code, if it has one.
+// The logical button of a key code on the chosen console, if it has one.
 std::optional<ButtonCode> button_for_key(std::uint16_t key_code);
 
 }  // namespace zanli

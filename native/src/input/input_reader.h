@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "channel/channel.h"
-#include "input/button_code.h"
+#include "device/button_code.h"
 #include "input/input_event.h"
 
 namespace zanli {

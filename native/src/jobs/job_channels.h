@@ -2,7 +2,7 @@
 
 #include "channel/channel.h"
 #include "chat/chat_result.h"
-#include "input/button_code.h"
+#include "device/button_code.h"
 #include "update/update_results.h"
 #include "voice/transcription_result.h"
 

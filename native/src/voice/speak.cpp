@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "config/overrides.h"
+#include "device/consoles.h"
 #include "files/files.h"
 #include "text/utf8.h"
+#include "voice/mixer_commands.h"
 #include "voice/shell_words.h"
 #include "voice/speech_process.h"
 #include "voice/speech_text.h"
@@ -86,6 +88,16 @@ bool played(const RunResult& aplay, bool bluetooth) {
   return !contains(errors, "error:") && !(bluetooth && contains(errors, "No such device"));
 }
 
+// Mutes the speaker and switches its path off while a headset plays.
+std::string speaker_off_script() {
+  const DeviceDescription& device = chosen_device();
+  std::string script = "echo 1 > " + shell_path(sysroot_path(device.firmware.speaker_mute));
+  for (const MixerSetting& setting : device.speaker.path_off) {
+    script += " 2>/dev/null; " + tinymix_command(device.mixer_card, setting);
+  }
+  return script + " 2>/dev/null || true";
+}
+
 // Returns true when the job is over (played, or stopped).
 bool play_on_bluetooth(const SpeechJob& job) {
   if (!file_exists(bluetooth_address_file())) return false;
@@ -99,11 +111,7 @@ bool play_on_bluetooth(const SpeechJob& job) {
         "aplay", {"-D", sink, "-q", "--buffer-time=200000", "--period-time=50000", wav_path()});
     if (!played(aplay, true)) continue;
     std::cout << "[Speech] Audio played on Bluetooth sink " << sink << "\n" << std::flush;
-    if (job.current()) {
-      job.shell("echo 1 > " + shell_path(sysroot_path("/sys/class/speaker/mute")) +
-                " 2>/dev/null; tinymix -D 0 set 14 0 2>/dev/null; tinymix -D 0 set 15 0 "
-                "2>/dev/null || true");
-    }
+    if (job.current()) job.shell(speaker_off_script());
     return true;
   }
   return false;
@@ -149,7 +157,7 @@ void play(const SpeechJob& job) {
 }  // namespace
 
 std::string bluetooth_address_file() {
-  return tmp_path("btdev_addr");
+  return tmp_path(chosen_device().firmware.bluetooth_address);
 }
 
 void speak_text(const std::string& text, const std::string& voice_lang, SpeechControl& control,

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "config/overrides.h"
+#include "device/consoles.h"
+#include "voice/mixer_commands.h"
 
 namespace zanli {
 
@@ -16,21 +18,17 @@ struct Command {
   std::vector<std::string> args;
 };
 
-// The microphone controls of the consoles' codec, first by number with tinymix, then the same
+// The microphone settings of the chosen console, first by number with tinymix, then the same
 // settings by name with amixer; whichever tool and names the firmware has will take.
-const std::vector<Command>& mixer_commands() {
-  static const std::vector<Command> commands = {
-      {"tinymix", {"-D", "0", "set", "4", "28"}},
-      {"tinymix", {"-D", "0", "set", "5", "28"}},
-      {"tinymix", {"-D", "0", "set", "8", "200", "200"}},
-      {"tinymix", {"-D", "0", "set", "11", "1"}},
-      {"tinymix", {"-D", "0", "set", "12", "1"}},
-      {"amixer", {"sset", "MIC1 gain volume", "28"}},
-      {"amixer", {"sset", "MIC2 gain volume", "28"}},
-      {"amixer", {"sset", "ADC volume", "200"}},
-      {"amixer", {"sset", "ADCL Input MIC1 Boost", "on"}},
-      {"amixer", {"sset", "ADCR Input MIC2 Boost", "on"}},
-  };
+std::vector<Command> mixer_commands() {
+  const DeviceDescription& device = chosen_device();
+  std::vector<Command> commands;
+  for (const MixerSetting& setting : device.microphone.by_number) {
+    commands.push_back({"tinymix", tinymix_args(device.mixer_card, setting)});
+  }
+  for (const NamedMixerSetting& setting : device.microphone.by_name) {
+    commands.push_back({"amixer", amixer_args(setting)});
+  }
   return commands;
 }
 

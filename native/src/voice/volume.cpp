@@ -8,9 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "config/overrides.h"
+#include "device/consoles.h"
 #include "files/files.h"
 #include "process/run_tool.h"
 #include "text/utf8.h"
+#include "voice/mixer_commands.h"
 #include "voice/shell_words.h"
 
 namespace zanli {
@@ -18,7 +20,7 @@ namespace zanli {
 namespace {
 
 std::string system_json_path() {
-  return sysroot_path("/mnt/UDISK/system.json");
+  return sysroot_path(chosen_device().firmware.settings_file);
 }
 
 nlohmann::json read_system_json() {
@@ -45,6 +47,11 @@ int capped(std::uint64_t value) {
   return static_cast<int>(std::min<std::uint64_t>(value, MAX_SYSTEM_VOLUME));
 }
 
+// One line of the speaker script; a control the codec lacks must not stop the others.
+std::string script_line(const std::string& command) {
+  return "            " + command + " 2>/dev/null || true\n";
+}
+
 }  // namespace
 
 int read_system_volume() {
@@ -57,7 +64,7 @@ int read_system_volume() {
       return capped(vol->get<std::uint64_t>());
     }
   }
-  const auto tool = run_tool(sysroot_path("/usr/trimui/bin/systemval"), {"vol"});
+  const auto tool = run_tool(sysroot_path(chosen_device().firmware.volume_tool), {"vol"});
   if (tool && is_valid_utf8(tool->stdout_bytes)) {
     if (const auto value = parse_unsigned(trim(tool->stdout_bytes))) return capped(*value);
   }
@@ -65,32 +72,28 @@ int read_system_volume() {
 }
 
 int speaker_level(int volume) {
-  return (MAX_SYSTEM_VOLUME - volume) * 38 / MAX_SYSTEM_VOLUME;
+  return (MAX_SYSTEM_VOLUME - volume) * chosen_device().speaker.level_span / MAX_SYSTEM_VOLUME;
 }
 
 std::string speaker_volume_script(int volume) {
-  const std::string mute = shell_path(sysroot_path("/sys/class/speaker/mute"));
+  const DeviceDescription& device = chosen_device();
+  const SpeakerMixer& speaker = device.speaker;
+  const std::string mute = shell_path(sysroot_path(device.firmware.speaker_mute));
+  std::string script = "\n";
   if (volume == 0) {
-    return "\n            echo 1 > " + mute +
-           " 2>/dev/null || true\n"
-           "            tinymix -D 0 set 3 63 2>/dev/null || true\n        ";
+    script += script_line("echo 1 > " + mute);
+    script += script_line(
+        tinymix_command(device.mixer_card, {speaker.level_control, {speaker.muted_level}}));
+  } else {
+    script += script_line("echo 0 > " + mute);
+    script += script_line("rm -f " + shell_path(tmp_path(device.firmware.muted_marker)));
+    script += script_line(tinymix_command(
+        device.mixer_card, {speaker.level_control, {std::to_string(speaker_level(volume))}}));
+    for (const MixerSetting& setting : speaker.path_on) {
+      script += script_line(tinymix_command(device.mixer_card, setting));
+    }
   }
-  return "\n            echo 0 > " + mute +
-         " 2>/dev/null || true\n"
-         "            rm -f " +
-         shell_path(tmp_path("system/muted")) +
-         " 2>/dev/null || true\n"
-         "            tinymix -D 0 set 3 " +
-         std::to_string(speaker_level(volume)) +
-         " 2>/dev/null || true\n"
-         "            tinymix -D 0 set 6 31 2>/dev/null || true\n"
-         "            tinymix -D 0 set 7 240 240 2>/dev/null || true\n"
-         "            tinymix -D 0 set 9 0 2>/dev/null || true\n"
-         "            tinymix -D 0 set 10 1 2>/dev/null || true\n"
-         "            tinymix -D 0 set 13 1 2>/dev/null || true\n"
-         "            tinymix -D 0 set 14 1 2>/dev/null || true\n"
-         "            tinymix -D 0 set 15 1 2>/dev/null || true\n"
-         "            tinymix -D 0 set 16 255 255 2>/dev/null || true\n        ";
+  return script + "        ";
 }
 
 void apply_speaker_volume() {
@@ -111,7 +114,7 @@ void change_volume(int step) {
                           0644);
   }
 
-  run_shell(shell_path(sysroot_path("/usr/trimui/osd/show_volume_msg.sh")) + " " +
+  run_shell(shell_path(sysroot_path(chosen_device().firmware.volume_indicator)) + " " +
             std::to_string(volume) + " 2>/dev/null");
   apply_speaker_volume();
 }

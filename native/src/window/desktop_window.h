@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "channel/channel.h"
+#include "device/button_code.h"
 #include "framebuffer/framebuffer.h"
-#include "input/button_code.h"
 
 namespace zanli {
 

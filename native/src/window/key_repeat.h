@@ -3,7 +3,7 @@
 #include <chrono>
 #include <optional>
 
-#include "input/button_code.h"
+#include "device/button_code.h"
 
 namespace zanli {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "input/button_code.h"
+#include "device/button_code.h"
 
 namespace zanli {
 

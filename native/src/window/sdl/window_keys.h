@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "input/button_code.h"
+#include "device/button_code.h"
 
 namespace zanli {
 

@@ -1,0 +1,12 @@
+#include "device/consoles.h"
+#include "device/trimui_shared.h"
+
+namespace zanli {
+
+// The Brick: the TrimUI console with the 4:3 screen.
+const DeviceDescription& brick_description() {
+  static const DeviceDescription description = trimui_console("brick", 1024, 768);
+  return description;
+}
+
+}  // namespace zanli
