@@ -8,7 +8,7 @@
 #include "graphics/primitives.h"
 #include "graphics/text.h"
 #include "graphics/voice_dock.h"
-#include "text/utf8.h"
+#include "provider/provider_name.h"
 
 namespace zanli {
 
@@ -188,7 +188,7 @@ void draw_empty_state(Graphics& graphics, const Theme& theme, const ChatView& vi
 // ---- Texts ----
 
 std::string_view assistant_name(std::string_view provider) {
-  return to_lower(provider) == "openai" ? "ChatGPT" : "Gemini";
+  return provider_name(provider) == ProviderName::OpenAi ? "ChatGPT" : "Gemini";
 }
 
 std::string thinking_text(std::string_view provider) {

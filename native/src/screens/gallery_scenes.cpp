@@ -5,6 +5,8 @@
 
 #include "conversation/fixed_conversations.h"
 #include "core/version.h"
+#include "provider/models.h"
+#include "provider/provider_name.h"
 #include "state/app_state.h"
 
 namespace zanli {
@@ -58,8 +60,8 @@ std::vector<GalleryScene> gallery_scenes() {
       {"chat_transcript_openai",
        [](AppState& s) {
          s.messages = demo_conversation();
-         s.settings.provider = "openai";
-         s.settings.model = "gpt-4o-mini";
+         s.settings.provider = std::string(provider_field(ProviderName::OpenAi));
+         s.settings.model = std::string(DEFAULT_OPENAI_MODEL);
          s.dock_focus = 2;
        }},
       {"chat_thinking",

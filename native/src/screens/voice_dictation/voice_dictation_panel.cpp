@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "provider/provider_name.h"
 #include "screens/panel_frame.h"
-#include "text/utf8.h"
 
 namespace zanli {
 
@@ -27,7 +27,8 @@ Color bar_color(int k) {
 
 std::string_view dictation_status_text(const DictationView& view) {
   if (!view.transcribing) return "[MIC] Listening... Speak into TrimUI microphone";
-  if (to_lower(view.provider) == "openai") return "[...] Transcribing speech with Whisper...";
+  if (provider_name(view.provider) == ProviderName::OpenAi)
+    return "[...] Transcribing speech with Whisper...";
   return "[...] Transcribing speech with Gemini...";
 }
 
