@@ -49,8 +49,14 @@ void fill_rect_wide(const Canvas& c, Wide x, Wide y, Wide w, Wide h, Color color
   const Span cols = columns_in(c, x, x + w);
   const Span rows = rows_in(c, y, y + h);
   if (cols.empty() || rows.empty()) return;
+  // Surface start and stride held in locals: the stores below could otherwise alias them and
+  // force a reload on every row.
+  Color* const pixels = c.fb->pixels.data();
+  const auto stride = static_cast<std::size_t>(c.fb->width);
+  const auto width = static_cast<std::size_t>(cols.end - cols.begin);
   for (Wide py = rows.begin; py < rows.end; ++py) {
-    std::fill(row_of(c, py) + cols.begin, row_of(c, py) + cols.end, color);
+    Color* row = pixels + static_cast<std::size_t>(py) * stride + cols.begin;
+    std::fill(row, row + width, color);
   }
 }
 
