@@ -1,26 +1,16 @@
 'use strict';
 // Shared fixtures for the phone page tests: the real daemon on a free loopback port with its own
-// folders, scripted fake services on 127.0.0.1, and Debian's Chromium at a phone viewport.
+// folders, scripted fake services on 127.0.0.1, and the phone's browser engines (engines.js).
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
-const net = require('node:net');
-const os = require('node:os');
 const path = require('node:path');
-const { chromium } = (() => {
-  try {
-    return require('playwright-core');
-  } catch (e) {
-    throw new Error(`playwright-core is missing: run "npm ci" in ${__dirname} (scripts/setup does)`);
-  }
-})();
-
+const { describe } = require('node:test');
+const { ENGINES, WAIT_MS, launchPhone, tempDir } = require('./engines');
+const { freePort, startOnPort, BindError } = require('./ports');
 const SOURCE_DIR = path.resolve(__dirname, '..', '..');
 const RUNNER_BIN = process.env.ZANLI_RUNNER_BIN || path.join(SOURCE_DIR, 'build/host/bin/zanli-ai-runner');
 const NATIVE_BIN = process.env.ZANLI_NATIVE_BIN || path.join(SOURCE_DIR, 'build/host/bin/zanli-ai-native');
-
-// A loaded 2-core machine runs several of these at once: wait long, poll often.
-const WAIT_MS = 30000;
 
 async function waitFor(what, check, timeoutMs = WAIT_MS) {
   const deadline = Date.now() + timeoutMs;
@@ -30,21 +20,6 @@ async function waitFor(what, check, timeoutMs = WAIT_MS) {
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 50));
   }
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-function tempDir(prefix) {
-  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
 // A scripted HTTP service on 127.0.0.1. routes maps "METHOD /path" or "/path" to a handler
@@ -123,21 +98,30 @@ async function startDaemon({ settings, services = {}, root = tempDir('zanli-phon
   if (settings !== undefined) {
     fs.writeFileSync(settingsPath, typeof settings === 'string' ? settings : JSON.stringify(settings, null, 2));
   }
-  port = port || (await freePort());
   const env = isolatedEnv(root, services);
-  const proc = startProcess(RUNNER_BIN, ['--port', String(port), '--www-dir', wwwDir], { env, cwd: root });
+  let proc;
+  port = await startOnPort(async (p) => {
+    proc = startProcess(RUNNER_BIN, ['--port', String(p), '--www-dir', wwwDir], { env, cwd: root });
+    const answered = waitFor('the daemon to answer', async () => {
+      if (proc.child.exitCode !== null) {
+        const output = `${proc.output.stdout}${proc.output.stderr}`;
+        if (output.includes('Failed to bind')) throw new BindError(output);
+        throw new Error(`daemon exited early: ${output}`);
+      }
+      try {
+        const res = await fetch(`http://127.0.0.1:${p}/api/status`);
+        return res.ok;
+      } catch (_) {
+        return false;
+      }
+    });
+    await answered.catch(async (e) => {
+      await proc.stop();
+      throw e;
+    });
+    return p;
+  }, { port });
   const base = `http://127.0.0.1:${port}`;
-  await waitFor('the daemon to answer', async () => {
-    if (proc.child.exitCode !== null) {
-      throw new Error(`daemon exited early: ${proc.output.stdout}${proc.output.stderr}`);
-    }
-    try {
-      const res = await fetch(`${base}/api/status`);
-      return res.ok;
-    } catch (_) {
-      return false;
-    }
-  });
   return {
     root,
     port,
@@ -157,53 +141,9 @@ async function startDaemon({ settings, services = {}, root = tempDir('zanli-phon
   };
 }
 
-const CHROMIUM_ARGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
-
-// Debian's Chromium with a fresh profile, as a 360 px wide phone in portrait.
-async function launchPhone({ width = 360, height = 740, colorScheme = 'light' } = {}) {
-  const profile = tempDir('zanli-chromium-');
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: CHROMIUM_ARGS,
-    viewport: { width, height },
-    deviceScaleFactor: 2,
-    isMobile: true,
-    hasTouch: true,
-    colorScheme,
-  });
-  context.setDefaultTimeout(WAIT_MS);
-  return {
-    context,
-    async newPage() {
-      const page = await context.newPage();
-      page.on('dialog', (d) => d.dismiss());
-      return page;
-    },
-    async close() {
-      await context.close();
-      fs.rmSync(profile, { recursive: true, force: true });
-    },
-  };
-}
-
-// What a paste from the phone's clipboard delivers to the focused field.
-async function pasteInto(page, selector, text) {
-  await page.focus(selector);
-  await page.evaluate(([sel, t]) => {
-    const data = new DataTransfer();
-    data.setData('text/plain', t);
-    document.querySelector(sel).dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-  }, [selector, text]);
+// Declares the same flows once per engine: flows(engine) adds the tests of one engine.
+function forEachEngine(flows) {
+  for (const engine of ENGINES) describe(engine, () => flows(engine));
 }
 
 module.exports = {
@@ -218,6 +158,7 @@ module.exports = {
   isolatedEnv,
   startProcess,
   startDaemon,
+  ENGINES,
+  forEachEngine,
   launchPhone,
-  pasteInto,
 };

@@ -3,182 +3,186 @@
 // the model list comes from the provider's listing, edits reach settings.json, a 400 is shown.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { startDaemon, launchPhone, fakeService } = require('./harness');
+const { startDaemon, launchPhone, fakeService, forEachEngine } = require('./harness');
 
-let phone;
-let listing; // fake Gemini and OpenAI model listings
-before(async () => {
-  phone = await launchPhone();
-  listing = await fakeService({
-    'GET /v1beta/openai/models': () => ({
-      json: { data: [{ id: 'models/gemini-3.7-flash' }, { id: 'gemini-3.8-flash' }, { id: 'gemini-x-pro' }] },
-    }),
-    'GET /v1/models': () => ({ json: { data: [{ id: 'gpt-4o-mini' }, { id: 'gpt-4.1' }] } }),
+forEachEngine((engine) => {
+  let phone;
+  let listing; // fake Gemini and OpenAI model listings
+  before(async () => {
+    phone = await launchPhone(engine);
+    listing = await fakeService({
+      'GET /v1beta/openai/models': () => ({
+        json: { data: [{ id: 'models/gemini-3.7-flash' }, { id: 'gemini-3.8-flash' }, { id: 'gemini-x-pro' }] },
+      }),
+      'GET /v1/models': () => ({ json: { data: [{ id: 'gpt-4o-mini' }, { id: 'gpt-4.1' }] } }),
+    });
   });
-});
-after(async () => {
-  await phone?.close();
-  await listing?.close();
-});
+  after(async () => {
+    await phone?.close();
+    await listing?.close();
+  });
 
-const KEYS = {
-  api_key: '',
-  gemini_key: 'AIzaSyStoredGeminiKey_abcdefghijklmn1111',
-  openrouter_key: 'sk-or-v1-storedRouterKey000000000000002222',
-  openai_key: 'sk-proj-storedOpenAiKey0000000000000003333',
-  groq_key: 'gsk_storedGroqKey0000000000000000004444',
-};
-
-function storedSettings() {
-  return {
-    provider: 'gemini',
-    ...KEYS,
-    model: 'gemini-3.7-flash',
-    endpoint: `${listing.url}/v1beta/openai`,
-    system_prompt: 'Trả lời ngắn gọn bằng tiếng Việt.',
-    temperature: 0.4,
-    theme: 'dark',
-    voice_output: true,
-    voice_lang: 'vi',
+  const KEYS = {
+    api_key: '',
+    gemini_key: 'AIzaSyStoredGeminiKey_abcdefghijklmn1111',
+    openrouter_key: 'sk-or-v1-storedRouterKey000000000000002222',
+    openai_key: 'sk-proj-storedOpenAiKey0000000000000003333',
+    groq_key: 'gsk_storedGroqKey0000000000000000004444',
   };
-}
 
-async function openSettings(settings = storedSettings()) {
-  const daemon = await startDaemon({
-    settings,
-    services: { gemini: listing.url, openai: `${listing.url}/v1` },
-  });
-  const page = await phone.newPage();
-  await page.goto(`${daemon.base}/?admin=true`);
-  await page.waitForSelector('#set-models-hint:has-text("Recommended")');
-  return { daemon, page };
-}
+  function storedSettings() {
+    return {
+      provider: 'gemini',
+      ...KEYS,
+      model: 'gemini-3.7-flash',
+      endpoint: `${listing.url}/v1beta/openai`,
+      system_prompt: 'Trả lời ngắn gọn bằng tiếng Việt.',
+      temperature: 0.4,
+      theme: 'dark',
+      voice_output: true,
+      voice_lang: 'vi',
+    };
+  }
 
-test('stored settings load masked, the model list fills, and an unchanged save keeps everything', async () => {
-  const { daemon, page } = await openSettings();
-  try {
-    const before = daemon.readSettings();
-    const html = await page.content();
-    for (const [member, key] of Object.entries(KEYS)) {
-      if (!key) continue;
-      assert.ok(!html.includes(key.slice(0, -4)), `${member} never reaches the page in the clear`);
-      assert.ok((await page.inputValue(`#set-${member}`)).endsWith(key.slice(-4)), `${member} shows its last four`);
+  async function openSettings(settings = storedSettings()) {
+    const daemon = await startDaemon({
+      settings,
+      services: { gemini: listing.url, openai: `${listing.url}/v1` },
+    });
+    const page = await phone.newPage();
+    await page.goto(`${daemon.base}/?admin=true`);
+    await page.waitForSelector('#set-models-hint', { hasText: 'Recommended' });
+    return { daemon, page };
+  }
+
+  test('stored settings load masked, the model list fills, and an unchanged save keeps everything', async () => {
+    const { daemon, page } = await openSettings();
+    try {
+      const before = daemon.readSettings();
+      const html = await page.content();
+      for (const [member, key] of Object.entries(KEYS)) {
+        if (!key) continue;
+        assert.ok(!html.includes(key.slice(0, -4)), `${member} never reaches the page in the clear`);
+        assert.ok((await page.inputValue(`#set-${member}`)).endsWith(key.slice(-4)), `${member} shows its last four`);
+      }
+      assert.equal(await page.inputValue('#set-system_prompt'), before.system_prompt);
+      assert.equal(await page.inputValue('#set-voice_lang'), 'vi');
+
+      // The listing was asked with the stored Gemini key; "models/" prefixes are gone.
+      const asked = listing.requests.filter((r) => r.path === '/v1beta/openai/models').at(-1);
+      assert.equal(asked.headers.authorization, `Bearer ${KEYS.gemini_key}`);
+      const options = await page.$$eval('#set-model option', (os) => os.map((o) => [o.value, o.textContent]));
+      assert.deepEqual(options.map(([v]) => v).sort(), ['gemini-3.7-flash', 'gemini-3.8-flash', 'gemini-x-pro']);
+      assert.ok(options.some(([v, t]) => v === 'gemini-3.8-flash' && /recommended/.test(t)));
+      assert.equal(await page.inputValue('#set-model'), 'gemini-3.7-flash', 'the stored model stays selected');
+
+      await page.click('#set-save');
+      await page.waitForSelector('#set-result.ok');
+      assert.deepEqual(daemon.readSettings(), before);
+    } finally {
+      await page.close();
+      await daemon.stop();
     }
-    assert.equal(await page.inputValue('#set-system_prompt'), before.system_prompt);
-    assert.equal(await page.inputValue('#set-voice_lang'), 'vi');
+  });
 
-    // The listing was asked with the stored Gemini key; "models/" prefixes are gone.
-    const asked = listing.requests.filter((r) => r.path === '/v1beta/openai/models').at(-1);
-    assert.equal(asked.headers.authorization, `Bearer ${KEYS.gemini_key}`);
-    const options = await page.$$eval('#set-model option', (os) => os.map((o) => [o.value, o.textContent]));
-    assert.deepEqual(options.map(([v]) => v).sort(), ['gemini-3.7-flash', 'gemini-3.8-flash', 'gemini-x-pro']);
-    assert.ok(options.some(([v, t]) => v === 'gemini-3.8-flash' && /recommended/.test(t)));
-    assert.equal(await page.inputValue('#set-model'), 'gemini-3.7-flash', 'the stored model stays selected');
+  test('edits reach settings.json: provider switch with its models and endpoint, voice, theme, prompt', async () => {
+    const { daemon, page } = await openSettings();
+    try {
+      await page.selectOption('#set-provider', 'openai');
+      await page.waitForSelector('#set-models-hint', { hasText: '2 models' });
+      const asked = listing.requests.filter((r) => r.path === '/v1/models').at(-1);
+      assert.equal(asked.headers.authorization, `Bearer ${KEYS.openai_key}`);
+      assert.equal(await page.inputValue('#set-model'), 'gpt-4o-mini', 'the recommendation is picked');
+      await page.selectOption('#set-model', 'gpt-4.1');
 
-    await page.click('#set-save');
-    await page.waitForSelector('#set-result.ok');
-    assert.deepEqual(daemon.readSettings(), before);
-  } finally {
-    await page.close();
-    await daemon.stop();
-  }
-});
+      await page.selectOption('#set-theme', 'light');
+      await page.uncheck('#set-voice_output');
+      await page.selectOption('#set-voice_lang', 'fr');
+      await page.fill('#set-system_prompt', 'Be brief.');
+      await page.fill('#set-temperature', '1.5');
+      // A replaced key is taken as typed (trimmed); a cleared one is removed.
+      await page.fill('#set-groq_key', '  gsk_newGroqKey  ');
+      await page.fill('#set-openrouter_key', '');
+      await page.click('#set-save');
+      await page.waitForSelector('#set-result.ok');
 
-test('edits reach settings.json: provider switch with its models and endpoint, voice, theme, prompt', async () => {
-  const { daemon, page } = await openSettings();
-  try {
-    await page.selectOption('#set-provider', 'openai');
-    await page.waitForSelector('#set-models-hint:has-text("2 models")');
-    const asked = listing.requests.filter((r) => r.path === '/v1/models').at(-1);
-    assert.equal(asked.headers.authorization, `Bearer ${KEYS.openai_key}`);
-    assert.equal(await page.inputValue('#set-model'), 'gpt-4o-mini', 'the recommendation is picked');
-    await page.selectOption('#set-model', 'gpt-4.1');
+      const stored = daemon.readSettings();
+      assert.deepEqual(stored, {
+        provider: 'openai',
+        api_key: '',
+        gemini_key: KEYS.gemini_key,
+        openrouter_key: '',
+        openai_key: KEYS.openai_key,
+        groq_key: 'gsk_newGroqKey',
+        model: 'gpt-4.1',
+        endpoint: `${listing.url}/v1`,
+        system_prompt: 'Be brief.',
+        temperature: 1.5,
+        theme: 'light',
+        voice_output: false,
+        voice_lang: 'fr',
+      });
+      // The form now shows what the console stored.
+      assert.ok((await page.inputValue('#set-groq_key')).endsWith('qKey'));
+      assert.equal(await page.inputValue('#set-openrouter_key'), '');
+    } finally {
+      await page.close();
+      await daemon.stop();
+    }
+  });
 
-    await page.selectOption('#set-theme', 'light');
-    await page.uncheck('#set-voice_output');
-    await page.selectOption('#set-voice_lang', 'fr');
-    await page.fill('#set-system_prompt', 'Be brief.');
-    await page.fill('#set-temperature', '1.5');
-    // A replaced key is taken as typed (trimmed); a cleared one is removed.
-    await page.fill('#set-groq_key', '  gsk_newGroqKey  ');
-    await page.fill('#set-openrouter_key', '');
-    await page.click('#set-save');
-    await page.waitForSelector('#set-result.ok');
+  test('a provider forced by the paired key and a model corrected by the console are explained', async () => {
+    const settings = { ...storedSettings(), api_key: KEYS.gemini_key };
+    const { daemon, page } = await openSettings(settings);
+    try {
+      await page.selectOption('#set-provider', 'openai');
+      await page.waitForSelector('#set-models-hint', { hasText: '2 models' });
+      await page.click('#set-save');
+      await page.waitForSelector('#set-result.ok');
+      assert.match(await page.textContent('#set-result'), /paired key sets the provider: Google Gemini/);
+      assert.equal(await page.inputValue('#set-provider'), 'gemini');
+      assert.equal(daemon.readSettings().provider, 'gemini');
 
-    const stored = daemon.readSettings();
-    assert.deepEqual(stored, {
-      provider: 'openai',
-      api_key: '',
-      gemini_key: KEYS.gemini_key,
-      openrouter_key: '',
-      openai_key: KEYS.openai_key,
-      groq_key: 'gsk_newGroqKey',
-      model: 'gpt-4.1',
-      endpoint: `${listing.url}/v1`,
-      system_prompt: 'Be brief.',
-      temperature: 1.5,
-      theme: 'light',
-      voice_output: false,
-      voice_lang: 'fr',
-    });
-    // The form now shows what the console stored.
-    assert.ok((await page.inputValue('#set-groq_key')).endsWith('qKey'));
-    assert.equal(await page.inputValue('#set-openrouter_key'), '');
-  } finally {
-    await page.close();
-    await daemon.stop();
-  }
-});
+      // Gemini accepts only its current models: the console corrects anything else.
+      await page.waitForSelector('#set-models-hint', { hasText: '3 models' });
+      await page.selectOption('#set-model', 'gemini-x-pro');
+      await page.click('#set-save');
+      await page.waitForSelector('#set-result.ok', { hasText: 'uses the model gemini-3.8-flash' });
+      assert.equal(daemon.readSettings().model, 'gemini-3.8-flash');
+    } finally {
+      await page.close();
+      await daemon.stop();
+    }
+  });
 
-test('a provider forced by the paired key and a model corrected by the console are explained', async () => {
-  const settings = { ...storedSettings(), api_key: KEYS.gemini_key };
-  const { daemon, page } = await openSettings(settings);
-  try {
-    await page.selectOption('#set-provider', 'openai');
-    await page.waitForSelector('#set-models-hint:has-text("2 models")');
-    await page.click('#set-save');
-    await page.waitForSelector('#set-result.ok');
-    assert.match(await page.textContent('#set-result'), /paired key sets the provider: Google Gemini/);
-    assert.equal(await page.inputValue('#set-provider'), 'gemini');
-    assert.equal(daemon.readSettings().provider, 'gemini');
+  test('a refused save shows the 400 and changes nothing', async () => {
+    const { daemon, page } = await openSettings();
+    try {
+      const before = daemon.readSettings();
+      // Whatever the form holds, the page sends well-typed JSON; break one member on its way out
+      // so that the real daemon answers with its 400.
+      await page.evaluate(() => {
+        const send = window.fetch;
+        window.fetch = (url, init) => {
+          if (String(url).endsWith('/api/settings') && init?.method === 'POST') {
+            init = { ...init, body: JSON.stringify({ ...JSON.parse(init.body), voice_output: 'yes' }) };
+          }
+          return send(url, init);
+        };
+      });
+      await page.fill('#set-system_prompt', 'Changed, but refused.');
+      await page.click('#set-save');
+      await page.waitForSelector('#set-result.err');
+      assert.match(await page.textContent('#set-result'), /refused these settings \(Invalid settings payload\)\. Nothing was changed/);
+      assert.deepEqual(daemon.readSettings(), before);
 
-    // Gemini accepts only its current models: the console corrects anything else.
-    await page.waitForSelector('#set-models-hint:has-text("3 models")');
-    await page.selectOption('#set-model', 'gemini-x-pro');
-    await page.click('#set-save');
-    await page.waitForSelector('#set-result.ok >> text=uses the model gemini-3.8-flash');
-    assert.equal(daemon.readSettings().model, 'gemini-3.8-flash');
-  } finally {
-    await page.close();
-    await daemon.stop();
-  }
-});
-
-test('a refused save shows the 400 and changes nothing', async () => {
-  const { daemon, page } = await openSettings();
-  try {
-    const before = daemon.readSettings();
-    // Whatever the form holds, the page sends well-typed JSON; break one member in flight so
-    // that the real daemon answers with its 400.
-    await page.route('**/api/settings', async (route) => {
-      const req = route.request();
-      if (req.method() !== 'POST') return route.continue();
-      const body = JSON.parse(req.postData());
-      body.voice_output = 'yes';
-      return route.continue({ postData: JSON.stringify(body) });
-    });
-    await page.fill('#set-system_prompt', 'Changed, but refused.');
-    await page.click('#set-save');
-    await page.waitForSelector('#set-result.err');
-    assert.match(await page.textContent('#set-result'), /refused these settings \(Invalid settings payload\)\. Nothing was changed/);
-    assert.deepEqual(daemon.readSettings(), before);
-
-    // The page's own check stops a temperature that is not a number before it is sent.
-    await page.fill('#set-temperature', '');
-    await page.click('#set-save');
-    assert.match(await page.textContent('#set-result'), /Temperature must be a number/);
-  } finally {
-    await page.close();
-    await daemon.stop();
-  }
+      // The page's own check stops a temperature that is not a number before it is sent.
+      await page.fill('#set-temperature', '');
+      await page.click('#set-save');
+      assert.match(await page.textContent('#set-result'), /Temperature must be a number/);
+    } finally {
+      await page.close();
+      await daemon.stop();
+    }
+  });
 });

@@ -3,154 +3,151 @@
 // the console is reachable right now, and unpairing. Every request stays on loopback.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { startDaemon, launchPhone, fakeService, pasteInto, waitFor } = require('./harness');
+const { startDaemon, launchPhone, fakeService, waitFor, forEachEngine } = require('./harness');
 
 const GOOD = 'AIzaSyTrustGoodKey_0123456789abcdefghij';
 const BAD = 'AIzaSyTrustBadKey_0123456789abcdefghijk';
 
-let phone;
-before(async () => {
-  phone = await launchPhone();
-});
-after(async () => {
-  await phone?.close();
-});
-
-// A page that records every address it asks; all of them must be the daemon's.
-async function watchedPage(daemon) {
-  const page = await phone.newPage();
-  const asked = [];
-  page.on('request', (r) => asked.push(r.url()));
-  page.assertStayedLocal = () => {
-    const outside = asked.filter((u) => !u.startsWith(daemon.base) && !u.startsWith('data:'));
-    assert.deepEqual(outside, [], 'no request leaves for another address');
-  };
-  return page;
-}
-
-async function pair(page, daemon, key) {
-  await page.goto(`${daemon.base}/login`);
-  await pasteInto(page, '#pair-key', key);
-  await page.click('#pair-send');
-  await page.waitForSelector('#pair-check.ok, #pair-check.err');
-  return page.textContent('#pair-check');
-}
-
-test('after pairing, the page says what Google said about the key', async () => {
-  const google = await fakeService({
-    'GET /v1beta/openai/models': (req) =>
-      req.headers.authorization === `Bearer ${GOOD}`
-        ? { json: { data: [{ id: 'gemini-3.8-flash' }, { id: 'gemini-3.7-flash' }, { id: 'gemini-3.5-flash-lite' }] } }
-        : { status: 400, json: { error: { message: 'API key not valid' } } },
+forEachEngine((engine) => {
+  let phone;
+  before(async () => {
+    phone = await launchPhone(engine);
   });
-  const daemon = await startDaemon({ services: { gemini: google.url } });
-  const page = await watchedPage(daemon);
-  try {
-    assert.equal(await pair(page, daemon, GOOD), 'Google accepted the key: 3 models available');
-    assert.equal(google.requests.at(-1).headers.authorization, `Bearer ${GOOD}`);
+  after(async () => {
+    await phone?.close();
+  });
 
-    assert.equal(await pair(page, daemon, BAD), 'Google refused this key. Copy it again from aistudio.google.com');
-
-    // The settings view checks the stored key on request.
-    await page.click('#tab-settings');
-    await page.waitForSelector('#set-models-hint:has-text("Recommended")');
-    await page.click('#set-check-key');
-    await page.waitForSelector('#set-key-check.err >> text=Google refused this key');
-
-    await google.close();
-    assert.equal(await pair(page, daemon, GOOD), 'The console could not reach Google. Check its Wi-Fi');
-    page.assertStayedLocal();
-  } finally {
-    await page.close();
-    await daemon.stop();
-    await google.close();
+  // A page that records every address it asks; all of them must be the daemon's.
+  async function watchedPage(daemon) {
+    const page = await phone.newPage();
+    page.assertStayedLocal = async () => {
+      const outside = (await page.requests()).filter((u) => !u.startsWith(daemon.base) && !u.startsWith('data:'));
+      assert.deepEqual(outside, [], 'no request leaves for another address');
+    };
+    return page;
   }
-});
 
-test('without a stored key the check says so and asks nobody', async () => {
-  const google = await fakeService({ '*': () => ({ json: { data: [] } }) });
-  const daemon = await startDaemon({ services: { gemini: google.url } });
-  const page = await watchedPage(daemon);
-  try {
-    await page.goto(`${daemon.base}/?admin=true`);
-    await page.waitForSelector('#set-models-hint:has-text("Recommended")');
-    const listings = google.requests.length;
-    await page.click('#set-check-key');
-    await page.waitForSelector('#set-key-check.err');
-    assert.equal(await page.textContent('#set-key-check'), 'The console has no key for Google yet.');
-    assert.equal(google.requests.length, listings);
-    page.assertStayedLocal();
-  } finally {
-    await page.close();
-    await daemon.stop();
-    await google.close();
-  }
-});
-
-test('the console status follows the daemon, and is not asked while the page is hidden', async () => {
-  let daemon = await startDaemon();
-  const page = await watchedPage(daemon);
-  try {
+  async function pair(page, daemon, key) {
     await page.goto(`${daemon.base}/login`);
-    await page.waitForSelector('.link-state.ok >> text=Console connected');
+    await page.paste('#pair-key', key);
+    await page.click('#pair-send');
+    await page.waitForSelector('#pair-check.ok, #pair-check.err');
+    return page.textContent('#pair-check');
+  }
 
-    await daemon.stopProcess();
-    await page.waitForSelector('.link-state.bad >> text=Console not reachable', { timeout: 20000 });
-    daemon = await startDaemon({ root: daemon.root, port: daemon.port });
-    await page.waitForSelector('.link-state.ok >> text=Console connected', { timeout: 20000 });
-
-    // Hidden: no more status requests; visible again: asked at once.
-    let polls = 0;
-    page.on('request', (r) => {
-      if (r.url().endsWith('/api/status')) polls++;
+  test('after pairing, the page says what Google said about the key', async () => {
+    const google = await fakeService({
+      'GET /v1beta/openai/models': (req) =>
+        req.headers.authorization === `Bearer ${GOOD}`
+          ? { json: { data: [{ id: 'gemini-3.8-flash' }, { id: 'gemini-3.7-flash' }, { id: 'gemini-3.5-flash-lite' }] } }
+          : { status: 400, json: { error: { message: 'API key not valid' } } },
     });
-    const setVisibility = (state) => page.evaluate((s) => {
-      Object.defineProperty(document, 'visibilityState', { value: s, configurable: true });
-      document.dispatchEvent(new Event('visibilitychange'));
-    }, state);
-    await setVisibility('hidden');
-    polls = 0;
-    await new Promise((r) => setTimeout(r, 11000));
-    assert.equal(polls, 0, 'no status request while hidden');
-    await setVisibility('visible');
-    await waitFor('a status request', () => polls > 0, 5000);
-    page.assertStayedLocal();
-  } finally {
-    await page.close();
-    await daemon.stop();
-  }
-});
+    const daemon = await startDaemon({ services: { gemini: google.url } });
+    const page = await watchedPage(daemon);
+    try {
+      assert.equal(await pair(page, daemon, GOOD), 'Google accepted the key: 3 models available');
+      assert.equal(google.requests.at(-1).headers.authorization, `Bearer ${GOOD}`);
 
-test('Unpair removes only the paired key, and the page explains what the paired key decides', async () => {
-  const daemon = await startDaemon({
-    settings: {
-      provider: 'gemini',
-      api_key: GOOD,
-      gemini_key: GOOD,
-      openai_key: 'sk-proj-trustOpenAiKey000000000000000001',
-      model: 'gemini-3.8-flash',
-      theme: 'light',
-    },
+      assert.equal(await pair(page, daemon, BAD), 'Google refused this key. Copy it again from aistudio.google.com');
+
+      // The settings view checks the stored key on request.
+      await page.click('#tab-settings');
+      await page.waitForSelector('#set-models-hint', { hasText: 'Recommended' });
+      await page.click('#set-check-key');
+      await page.waitForSelector('#set-key-check.err', { hasText: 'Google refused this key' });
+
+      await google.close();
+      assert.equal(await pair(page, daemon, GOOD), 'The console could not reach Google. Check its Wi-Fi');
+      await page.assertStayedLocal();
+    } finally {
+      await page.close();
+      await daemon.stop();
+      await google.close();
+    }
   });
-  const page = await watchedPage(daemon);
-  try {
-    await page.goto(`${daemon.base}/?admin=true`);
-    await page.waitForSelector('#set-models-hint:has-text("Recommended")');
-    assert.match(await page.textContent('#set-paired-hint'), /While a paired key is present, it decides the provider and the model/);
-    await page.click('#set-unpair');
-    await page.waitForSelector('#set-result.ok >> text=Unpaired');
-    const stored = daemon.readSettings();
-    assert.deepEqual(
-      [stored.api_key, stored.gemini_key, stored.openai_key, stored.provider, stored.model, stored.theme],
-      ['', GOOD, 'sk-proj-trustOpenAiKey000000000000000001', 'gemini', 'gemini-3.8-flash', 'light'],
-    );
-    assert.equal(await page.isVisible('#set-unpair'), false);
-    assert.equal(await page.inputValue('#set-api_key'), '');
-    // No endpoint to edit: the console does not use it.
-    assert.equal(await page.$('#set-endpoint'), null);
-    page.assertStayedLocal();
-  } finally {
-    await page.close();
-    await daemon.stop();
-  }
+
+  test('without a stored key the check says so and asks nobody', async () => {
+    const google = await fakeService({ '*': () => ({ json: { data: [] } }) });
+    const daemon = await startDaemon({ services: { gemini: google.url } });
+    const page = await watchedPage(daemon);
+    try {
+      await page.goto(`${daemon.base}/?admin=true`);
+      await page.waitForSelector('#set-models-hint', { hasText: 'Recommended' });
+      const listings = google.requests.length;
+      await page.click('#set-check-key');
+      await page.waitForSelector('#set-key-check.err');
+      assert.equal(await page.textContent('#set-key-check'), 'The console has no key for Google yet.');
+      assert.equal(google.requests.length, listings);
+      await page.assertStayedLocal();
+    } finally {
+      await page.close();
+      await daemon.stop();
+      await google.close();
+    }
+  });
+
+  test('the console status follows the daemon, and is not asked while the page is hidden', async () => {
+    let daemon = await startDaemon();
+    const page = await watchedPage(daemon);
+    try {
+      await page.goto(`${daemon.base}/login`);
+      await page.waitForSelector('.link-state.ok', { hasText: 'Console connected' });
+
+      await daemon.stopProcess();
+      await page.waitForSelector('.link-state.bad', { hasText: 'Console not reachable', timeout: 20000 });
+      daemon = await startDaemon({ root: daemon.root, port: daemon.port });
+      await page.waitForSelector('.link-state.ok', { hasText: 'Console connected', timeout: 20000 });
+
+      // Hidden: no more status requests; visible again: asked at once.
+      const polls = async () => (await page.requests()).filter((u) => u.endsWith('/api/status')).length;
+      const setVisibility = (state) => page.evaluate((s) => {
+        Object.defineProperty(document, 'visibilityState', { value: s, configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, state);
+      await setVisibility('hidden');
+      const hidden = await polls();
+      await new Promise((r) => setTimeout(r, 11000));
+      assert.equal(await polls(), hidden, 'no status request while hidden');
+      await setVisibility('visible');
+      await waitFor('a status request', async () => (await polls()) > hidden, 5000);
+      await page.assertStayedLocal();
+    } finally {
+      await page.close();
+      await daemon.stop();
+    }
+  });
+
+  test('Unpair removes only the paired key, and the page explains what the paired key decides', async () => {
+    const daemon = await startDaemon({
+      settings: {
+        provider: 'gemini',
+        api_key: GOOD,
+        gemini_key: GOOD,
+        openai_key: 'sk-proj-trustOpenAiKey000000000000000001',
+        model: 'gemini-3.8-flash',
+        theme: 'light',
+      },
+    });
+    const page = await watchedPage(daemon);
+    try {
+      await page.goto(`${daemon.base}/?admin=true`);
+      await page.waitForSelector('#set-models-hint', { hasText: 'Recommended' });
+      assert.match(await page.textContent('#set-paired-hint'), /While a paired key is present, it decides the provider and the model/);
+      await page.click('#set-unpair');
+      await page.waitForSelector('#set-result.ok', { hasText: 'Unpaired' });
+      const stored = daemon.readSettings();
+      assert.deepEqual(
+        [stored.api_key, stored.gemini_key, stored.openai_key, stored.provider, stored.model, stored.theme],
+        ['', GOOD, 'sk-proj-trustOpenAiKey000000000000000001', 'gemini', 'gemini-3.8-flash', 'light'],
+      );
+      assert.equal(await page.isVisible('#set-unpair'), false);
+      assert.equal(await page.inputValue('#set-api_key'), '');
+      // No endpoint to edit: the console does not use it.
+      assert.equal(await page.exists('#set-endpoint'), false);
+      await page.assertStayedLocal();
+    } finally {
+      await page.close();
+      await daemon.stop();
+    }
+  });
 });
