@@ -7,7 +7,7 @@ const http = require('node:http');
 const path = require('node:path');
 const { describe } = require('node:test');
 const { ENGINES, WAIT_MS, launchPhone, tempDir } = require('./engines');
-const { freePort, startOnPort, BindError } = require('./ports');
+const { freePort, startOnPort, BindError, listensOn } = require('./ports');
 const SOURCE_DIR = path.resolve(__dirname, '..', '..');
 const RUNNER_BIN = process.env.ZANLI_RUNNER_BIN || path.join(SOURCE_DIR, 'build/host/bin/zanli-ai-runner');
 const NATIVE_BIN = process.env.ZANLI_NATIVE_BIN || path.join(SOURCE_DIR, 'build/host/bin/zanli-ai-native');
@@ -108,6 +108,7 @@ async function startDaemon({ settings, services = {}, root = tempDir('zanli-phon
         if (output.includes('Failed to bind')) throw new BindError(output);
         throw new Error(`daemon exited early: ${output}`);
       }
+      if (!listensOn(proc.child.pid, p)) return false;
       try {
         const res = await fetch(`http://127.0.0.1:${p}/api/status`);
         return res.ok;

@@ -144,7 +144,7 @@ forEachEngine((engine) => {
       await page.goto(`${daemon.base}/login`);
       await page.evaluate(() => (window.sameDocument = true));
       await page.click('a[href="/?admin=true"]:not(#tab-settings)');
-      assert.equal(new URL(page.url()).search, '?admin=true');
+      assert.equal(new URL(await page.url()).search, '?admin=true');
       assert.equal(await page.isVisible('#view-settings'), true);
       assert.equal(await page.getAttribute('#tab-settings', 'aria-current'), 'page');
       await page.goBack();

@@ -1,6 +1,7 @@
 'use strict';
 // Loopback ports for the programs under test. A port found free can be taken by another process
 // before the program binds it, so a start that fails to bind is tried again.
+const fs = require('node:fs');
 const net = require('node:net');
 
 function freePort() {
@@ -16,6 +17,40 @@ function freePort() {
 
 class BindError extends Error {}
 
+// Whether process pid holds a listening TCP socket on port: the proof that its bind succeeded,
+// where an answer on the port could come from whoever took it first.
+function listensOn(pid, port) {
+  const inodes = new Set();
+  for (const table of ['/proc/net/tcp', '/proc/net/tcp6']) {
+    let text = '';
+    try {
+      text = fs.readFileSync(table, 'utf8');
+    } catch (_) {
+      continue;
+    }
+    for (const line of text.split('\n').slice(1)) {
+      const f = line.trim().split(/\s+/);
+      // local address "ADDR:PORT" in hex, state 0A = LISTEN, inode in column 10
+      if (f.length > 9 && f[3] === '0A' && parseInt(f[1].split(':')[1], 16) === port) inodes.add(f[9]);
+    }
+  }
+  if (!inodes.size) return false;
+  let fds = [];
+  try {
+    fds = fs.readdirSync(`/proc/${pid}/fd`);
+  } catch (_) {
+    return false;
+  }
+  return fds.some((fd) => {
+    try {
+      const link = fs.readlinkSync(`/proc/${pid}/fd/${fd}`);
+      return inodes.has(link.slice('socket:['.length, -1));
+    } catch (_) {
+      return false;
+    }
+  });
+}
+
 // start(port) resolves once the program serves on port, or throws a BindError when the port was
 // taken. A fixed port (a restart that must keep its address) is tried again after a pause,
 // otherwise another free port is picked.
@@ -30,4 +65,4 @@ async function startOnPort(start, { port, attempts = 8 } = {}) {
   }
 }
 
-module.exports = { freePort, startOnPort, BindError };
+module.exports = { freePort, startOnPort, BindError, listensOn };
