@@ -202,6 +202,8 @@ const webkit = {
             click: async (selector) => (await find(selector)).click(),
             pressEnter: async (selector) => (await find(selector)).sendKeys(Key.ENTER),
             async screenshot(file) {
+              // The snapshot is the last painted frame: let the page paint its latest state first.
+              await session.executeScript('return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))');
               fs.writeFileSync(file, Buffer.from(await session.takeScreenshot(), 'base64'));
             },
             harvest,
