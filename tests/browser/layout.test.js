@@ -124,6 +124,31 @@ forEachEngine((engine) => {
     }
   }
 
+  test('controls scrolled into view are not under the sticky header', async () => {
+    const phone = await launchPhone(engine);
+    try {
+      const page = await phone.newPage();
+      await page.goto(`${daemon.base}/?admin=true`);
+      await page.waitForSelector('#set-models-hint', { hasText: 'Recommended' });
+      const covered = await page.evaluate(() => {
+        const header = document.querySelector('header.top');
+        const found = [];
+        for (const id of ['set-model', 'set-check-key', 'set-voice_lang', 'set-temperature', 'set-save', 'ota-check']) {
+          const control = document.getElementById(id);
+          window.scrollTo(0, document.documentElement.scrollHeight);
+          control.scrollIntoView();
+          const top = control.getBoundingClientRect().top;
+          if (top < header.getBoundingClientRect().bottom) found.push(`${id}: top ${top}`);
+        }
+        return found;
+      });
+      assert.deepEqual(covered, []);
+      await page.close();
+    } finally {
+      await phone.close();
+    }
+  });
+
   test('addresses open their view, tabs switch without a reload, and Back returns', async () => {
     const phone = await launchPhone(engine);
     try {
