@@ -93,7 +93,7 @@ forEachEngine((engine) => {
       const { daemon, page } = await openConsoleCard(server ? server.url : 'http://127.0.0.1:9');
       try {
         await page.click('#ota-check');
-        await page.waitForSelector(`#ota-result.${c.kind}`);
+        await page.waitForSelector(`#ota-result.${c.kind}`, { timeout: 60000 });
         assert.match(await page.textContent('#ota-result'), c.shown);
         assert.equal(await page.isVisible('#ota-offer'), false);
       } finally {

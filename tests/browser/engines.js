@@ -198,8 +198,18 @@ const webkit = {
             },
             evaluate: (expression) => session.executeScript(`return ${expression}`),
             // WebDriver's click scrolls the element into view and fails when another element
-            // would take the click (the sticky header, say).
-            click: async (selector) => (await find(selector)).click(),
+            // would take the click (the sticky header, say). WebKitWebDriver calls a link at the
+            // very end of the page not interactable until the page is scrolled to it.
+            async click(selector) {
+              const element = await find(selector);
+              try {
+                await element.click();
+              } catch (e) {
+                if (e.name !== 'ElementNotInteractableError') throw e;
+                await session.executeScript('arguments[0].scrollIntoView({ block: "center" })', element);
+                await element.click();
+              }
+            },
             pressEnter: async (selector) => (await find(selector)).sendKeys(Key.ENTER),
             async screenshot(file) {
               // The snapshot is the last painted frame: let the page paint its latest state first.
