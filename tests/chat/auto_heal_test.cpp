@@ -39,7 +39,9 @@ class AutoHealTest : public ChatTest {
 TEST_F(AutoHealTest, FailureThatIsNoModelErrorIsReturnedAtOnce) {
   server.on("/", json_answer(gemini_error(429, "Rate limit exceeded")), /*repeat=*/true);
   const ChatResult result = heal(gemini_settings("gemini-3.7-flash"));
-  EXPECT_EQ(result, ChatResult::failure(classify_error("gemini", "rate limit")));
+  // Gemini's 429 is its free tier's limit.
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.text.starts_with("⚠️ Gemini free-tier limit reached")) << result.text;
   EXPECT_EQ(server.request_count(), 1u);
   EXPECT_TRUE(progress_lines().empty());
   EXPECT_TRUE(healed_models.empty());

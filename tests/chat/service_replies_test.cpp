@@ -309,6 +309,7 @@ std::vector<ChatMessage> troubled_conversation() {
 }
 
 TEST_F(ServiceRepliesTest, EveryRequestBodyKeepsToTheServicesFields) {
+  server.on("/v1beta/openai/", json_answer(openai_text_answer("c")), /*repeat=*/true);
   server.on("/v1beta/", json_answer(gemini_text_answer("g")), /*repeat=*/true);
   server.on("/v1/", json_answer(openai_text_answer("o")), /*repeat=*/true);
   const std::vector<ChatMessage> conversation = troubled_conversation();

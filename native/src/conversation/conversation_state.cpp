@@ -16,8 +16,12 @@ void append_app_note(AppState& state, std::string content) {
 }
 
 void append_answer(AppState& state, std::string answer, const std::string& note) {
+  if (note.empty()) {
+    append_message(state, "assistant", std::move(answer));
+    return;
+  }
   const std::size_t said = answer.size();
-  if (!note.empty()) answer += (answer.empty() ? "" : "\n\n") + note;
+  answer += (answer.empty() ? "" : "\n\n") + note;
   state.messages.push_back({"assistant", std::move(answer), said});
 }
 
