@@ -166,6 +166,8 @@
     switch (d.reason) {
       case 'invalid_key':
         return ['err', `${service.name} refused this key. Copy it again from ${service.site}`];
+      case 'service_disabled':
+        return ['err', `This key's Google Cloud project does not have the Generative Language API enabled. Enable it in that project, or make a key in Google AI Studio (aistudio.google.com), which has it enabled.`];
       case 'unreachable':
         return ['err', `The console could not reach ${service.name}. Check its Wi-Fi`];
       case 'no_key':

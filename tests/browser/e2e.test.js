@@ -56,8 +56,8 @@ forEachEngine((engine) => {
       await page.waitForSelector('#ask-result.ok');
       const request = await waitFor('the chat request', () =>
         gemini.requests.find((r) => r.body.includes('Hello from the phone')), 60000);
-      assert.match(request.url, /^\/v1beta\/models\/gemini-3\.8-flash:generateContent\?key=/);
-      assert.ok(request.url.endsWith(`key=${KEY}`));
+      assert.equal(request.url, '/v1beta/models/gemini-3.8-flash:generateContent');
+      assert.equal(request.headers['x-goog-api-key'], KEY);
       await page.close();
     } catch (e) {
       e.message += `\n--- app output ---\n${app.output.stdout}${app.output.stderr}` +

@@ -98,8 +98,8 @@ TEST_F(AppChatTest, AskCommandMakesOneWellFormedRequest) {
   std::this_thread::sleep_for(1s);
   const auto requests = chat_requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].target,
-            "/v1beta/models/gemini-3.8-flash:generateContent?key=AIzaSyAPPTESTKEY");
+  EXPECT_EQ(requests[0].target, "/v1beta/models/gemini-3.8-flash:generateContent");
+  EXPECT_EQ(requests[0].header("x-goog-api-key"), "AIzaSyAPPTESTKEY");
   EXPECT_EQ(requests[0].body, R"({"contents":[{"parts":[{"text":"What is 2+2?"}],"role":"user"}],)"
                               R"("generationConfig":{"maxOutputTokens":2048,"temperature":0.7},)"
                               R"("systemInstruction":{"parts":[{"text":"Answer in one word."}]}})");

@@ -39,7 +39,9 @@ class AutoHealTest : public ChatTest {
 TEST_F(AutoHealTest, FailureThatIsNoModelErrorIsReturnedAtOnce) {
   server.on("/", json_answer(gemini_error(429, "Rate limit exceeded")), /*repeat=*/true);
   const ChatResult result = heal(gemini_settings("gemini-3.7-flash"));
-  EXPECT_EQ(result, ChatResult::failure(classify_error("gemini", "rate limit")));
+  // Gemini's 429 is its free tier's limit.
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.text.starts_with("⚠️ Gemini free-tier limit reached")) << result.text;
   EXPECT_EQ(server.request_count(), 1u);
   EXPECT_TRUE(progress_lines().empty());
   EXPECT_TRUE(healed_models.empty());
@@ -82,7 +84,7 @@ TEST_F(AutoHealTest, DefaultGeminiModelMigratesThroughTheCompatibleListing) {
   server.on("/v1beta/models/", json_answer(NOT_FOUND), /*repeat=*/true);
   server.on("/v1beta/openai/models",
             json_answer(R"({"object":"list","data":[{"id":"models/embedding-001"},)"
-                        R"({"id":"models/gemini-3.9-flash"},{"id":"models/gemini-3.8-flash"}]})"));
+                        R"({"id":"models/gemini-3.9-flash"},{"id":"models/gemini-3.7-flash"}]})"));
 
   const ChatResult result = heal(gemini_settings("gemini-3.8-flash"));
 
@@ -101,9 +103,9 @@ TEST_F(AutoHealTest, DefaultGeminiModelMigratesThroughTheCompatibleListing) {
             "Querying /models for replacements...\n");
   EXPECT_EQ(lines[4],
             "[Auto-Heal] Auto-migrating model from 'gemini-3.8-flash' -> "
-            "'models/gemini-3.9-flash'\n");
-  // No exact name can match a prefixed id; the first flash Gemini id is kept, prefix and all.
-  EXPECT_EQ(saved_model(), "models/gemini-3.9-flash");
+            "'gemini-3.7-flash'\n");
+  // Listed ids lose their "models/" prefix, so the preferred names match exactly.
+  EXPECT_EQ(saved_model(), "gemini-3.7-flash");
 }
 
 TEST_F(AutoHealTest, OpenAiMigratesToTheBestListedModel) {
@@ -176,7 +178,7 @@ TEST_F(AutoHealTest, ListModelsReadsBothListingForms) {
     std::string failure_text = {};
   };
   const std::vector<Case> cases = {
-      {R"({"data":[{"id":"a"},{"id":7},"b",{"name":"c"},{"id":"models/d"}]})", {"a", "models/d"}},
+      {R"({"data":[{"id":"a"},{"id":7},"b",{"name":"c"},{"id":"models/d"}]})", {"a", "d"}},
       {R"({"models":[{"name":"models/gemini-x"},{"name":"plain"},{"name":"models/"},)"
        R"({"name":"models"},{"id":"y"}]})",
        {"gemini-x", "plain", "", "models"}},

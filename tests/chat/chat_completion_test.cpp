@@ -40,7 +40,8 @@ TEST_F(ChatTest, GeminiRequestIsOneExactPostAndTheAnswerIsTrimmed) {
   ASSERT_EQ(server.request_count(), 1u);
   const RecordedRequest request = server.requests()[0];
   EXPECT_EQ(request.method, "POST");
-  EXPECT_EQ(request.target, "/v1beta/models/gemini-3.8-flash:generateContent?key=AIzaSyTESTKEY123");
+  EXPECT_EQ(request.target, "/v1beta/models/gemini-3.8-flash:generateContent");
+  EXPECT_EQ(request.header("x-goog-api-key"), "AIzaSyTESTKEY123");
   EXPECT_EQ(request.header("content-type"), "application/json");
   EXPECT_EQ(request.header("authorization"), "");
   EXPECT_EQ(request.body,
@@ -67,7 +68,7 @@ TEST_F(ChatTest, OpenAiRequestIsOneExactPostWithBearerKey) {
   EXPECT_EQ(request.header("content-type"), "application/json");
   EXPECT_EQ(request.header("authorization"), "Bearer sk-from-api-key");
   EXPECT_EQ(request.body,
-            R"({"max_tokens":2048,"messages":[{"content":"Be brief.","role":"system"},)"
+            R"({"max_completion_tokens":2048,"messages":[{"content":"Be brief.","role":"system"},)"
             R"({"content":"2+2?","role":"user"}],"model":"gpt-4o-mini","temperature":0.7})");
 }
 
@@ -139,7 +140,7 @@ TEST_F(ChatTest, TenEntryConversationSendsEntriesFourToNineThenThePromptOnce) {
                               R"("generationConfig":{"maxOutputTokens":2048,"temperature":0.7},)"
                               R"("systemInstruction":{"parts":[{"text":"Be brief."}]}})");
   EXPECT_EQ(requests[1].body,
-            R"({"max_tokens":2048,"messages":[{"content":"Be brief.","role":"system"},)"
+            R"({"max_completion_tokens":2048,"messages":[{"content":"Be brief.","role":"system"},)"
             R"({"content":"m4","role":"assistant"},{"content":"m5","role":"user"},)"
             R"({"content":"m6","role":"system"},{"content":"m7","role":"user"},)"
             R"({"content":"m8","role":"assistant"},{"content":"m9","role":"user"},)"
@@ -222,7 +223,10 @@ TEST_F(ChatTest, GeminiFallbackDecisionFollowsCodeAndCaseSensitiveMessage) {
     if (c.falls_back) {
       EXPECT_EQ(result.text, "second");
     }
-    const auto lines = progress_lines();
+    std::vector<std::string> lines;
+    for (const std::string& line : progress_lines()) {
+      if (line.starts_with("[Gemini] Model ")) lines.push_back(line);
+    }
     if (c.progress_code.empty()) {
       EXPECT_TRUE(lines.empty());
     } else {
@@ -266,7 +270,7 @@ TEST_F(ChatTest, GeminiErrorDocumentVariants) {
       {R"({"error":{"code":400,"message":"Request payload size exceeds the limit"}})",
        "Request payload size exceeds the limit"},
       {R"x([{"error":{"code":429,"message":"Resource has been exhausted (RESOURCE_EXHAUSTED)"}}])x",
-       classify_error("gemini", "RESOURCE_EXHAUSTED")},
+       classify_error("gemini", "exceeded your current quota")},
       {R"({"error":{"code":401,"message":17}})", "Gemini API Error"},
       {R"({"error":"denied"})", "Gemini API Error"},
   };
@@ -281,19 +285,30 @@ TEST_F(ChatTest, GeminiErrorDocumentVariants) {
   }
 }
 
-TEST_F(ChatTest, UnexpectedResponsesQuoteTheFirst140Characters) {
-  std::string long_body;
+TEST_F(ChatTest, UnreadableRepliesAreOneSentenceAndTheLogHoldsTheirStartWithoutTheKey) {
+  // The reply echoes the key, runs past 200 bytes and breaks lines.
+  std::string long_body = "<html>\nAIzaSyTESTKEY123 ";
   for (int i = 0; i < 200; ++i) long_body += "é";
-  std::string first_140;
-  for (int i = 0; i < 140; ++i) first_140 += "é";
-  server.on("/v1beta/", json_answer(long_body), /*repeat=*/true);
+  ScriptedResponse gateway = json_answer(long_body, 502);
+  server.on("/v1beta/", gateway, /*repeat=*/true);
   server.on("/v1/", json_answer("\xff{oops"));
 
   EXPECT_EQ(chat_completion(gemini_settings(), {{"user", "q"}}, "q", options),
-            ChatResult::failure("Unexpected Gemini response: " + first_140));
+            ChatResult::failure("⚠️ Google Gemini sent a reply the app cannot read (HTTP 502). "
+                                "Please try again in a moment."));
   EXPECT_EQ(server.request_count(), 3u);
-  EXPECT_EQ(chat_completion(openai_settings(), {{"user", "q"}}, "q", options),
-            ChatResult::failure("Unexpected response: \xEF\xBF\xBD{oops"));
+  const auto lines = progress_lines();
+  ASSERT_EQ(lines.size(), 3u);
+  const std::string prefix = "[Gemini] Unreadable reply (HTTP 502): ";
+  ASSERT_TRUE(lines[0].starts_with(prefix)) << lines[0];
+  const std::string excerpt = lines[0].substr(prefix.size(), lines[0].size() - prefix.size() - 1);
+  EXPECT_LE(excerpt.size(), 200u);
+  EXPECT_TRUE(excerpt.starts_with("<html> *** é")) << excerpt;
+  EXPECT_EQ(lines[0].find("AIzaSyTESTKEY123"), std::string::npos);
+  EXPECT_EQ(
+      chat_completion(openai_settings(), {{"user", "q"}}, "q", options),
+      ChatResult::failure("⚠️ OpenAI sent a reply the app cannot read (HTTP 200). Please try "
+                          "again in a moment."));
 }
 
 TEST_F(ChatTest, OpenAiOutcomes) {
@@ -308,9 +323,10 @@ TEST_F(ChatTest, OpenAiOutcomes) {
       {R"({"error":{"message":"The model `gpt-9` does not exist","type":"x"}})",
        ChatResult::failure("The model `gpt-9` does not exist")},
       {R"({"error":{"code":"x"}})", ChatResult::failure("OpenAI API Error")},
-      {R"({"choices":[]})", ChatResult::failure(R"(Unexpected response: {"choices":[]})")},
+      {R"({"choices":[]})",
+       ChatResult::failure(unreadable_reply_message(ProviderName::OpenAi, 500))},
       {R"({"choices":[{"message":{"content":null}}]})",
-       ChatResult::failure(R"(Unexpected response: {"choices":[{"message":{"content":null}}]})")},
+       ChatResult::failure(unreadable_reply_message(ProviderName::OpenAi, 500))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -412,7 +428,8 @@ TEST_F(ChatTest, KeyIsInNoCommandLineWhileRequestsAreInFlight) {
   EXPECT_EQ(gemini_result, ChatResult::answer("g"));
   EXPECT_EQ(openai_result, ChatResult::answer("o"));
   const auto requests = server.requests();
-  EXPECT_EQ(requests[0].query(), "key=" + gemini_key);
+  EXPECT_EQ(requests[0].query(), "");
+  EXPECT_EQ(requests[0].header("x-goog-api-key"), gemini_key);
   EXPECT_EQ(requests[1].header("authorization"), "Bearer " + openai_key);
 }
 

@@ -162,9 +162,13 @@ TEST(ModelListing, BothReadingsAcceptBothListingShapes) {
   };
   const std::string deep = std::string(20, '[') + std::string(20, ']');
   const std::vector<Case> cases = {
-      // The daemon also removes "models/" from "data" ids.
-      {R"({"data":[{"id":"models/gemini-3.7-flash"},{"id":"gemini-x"},{"id":3},"s"]})",
-       List{"models/gemini-3.7-flash", "gemini-x"}, List{"gemini-3.7-flash", "gemini-x"}},
+      // Both remove "models/" from "data" ids, and leave out what cannot chat.
+      {R"({"data":[{"id":"models/gemini-3.7-flash"},{"id":"gemini-x"},{"id":3},"s",)"
+       R"({"id":"models/text-embedding-004"},{"id":"whisper-1"}]})",
+       List{"gemini-3.7-flash", "gemini-x"}, List{"gemini-3.7-flash", "gemini-x"}},
+      {R"({"models":[{"name":"models/a","supportedGenerationMethods":["embedContent"]},)"
+       R"({"name":"models/b","supportedGenerationMethods":["countTokens","generateContent"]}]})",
+       List{"b"}, List{"b"}},
       {R"({"models":[{"name":"models/gemini-3.8-flash"},{"name":"models/x/models/y"}]})",
        List{"gemini-3.8-flash", "x/models/y"}, List{"gemini-3.8-flash", "x/models/y"}},
       {R"({"data":{"id":"x"},"models":[{"name":"m"}]})", List{"m"}, List{"m"}},

@@ -8,6 +8,7 @@
 
 #include "framebuffer/framebuffer.h"
 #include "graphics/font.h"
+#include "graphics/pictograms.h"
 #include "graphics/text.h"
 #include "text/utf8.h"
 
@@ -24,7 +25,12 @@ void reference_draw_text(Framebuffer& fb, const Font& font, std::string_view tex
   const Color opaque = color | 0xFF000000u;
   std::int64_t pen = x;
   for (const char32_t c : decode_utf8(text)) {
-    const CachedGlyph g = font.rasterize(font.glyph_index(c), size);
+    const int index = font.glyph_index(c);
+    CachedGlyph g = font.rasterize(index, size);
+    // The app's emoji are pictograms where the font has none; the glyph is the same either way.
+    if (index == 0) {
+      if (auto pictogram = pictogram_glyph(c, g)) g = std::move(*pictogram);
+    }
     for (std::int64_t r = 0; r < g.height; ++r) {
       for (std::int64_t col = 0; col < g.width; ++col) {
         const std::int64_t px = pen + g.x_offset + col;

@@ -7,6 +7,7 @@
 #include "framebuffer/framebuffer.h"
 #include "graphics/font.h"
 #include "graphics/text.h"
+#include "text/utf8.h"
 
 namespace zanli {
 namespace {
@@ -115,18 +116,20 @@ TEST_F(TextTest, CacheKeyIsTenthsOfAPixelTruncated) {
 
 TEST_F(TextTest, MissingCharactersDrawGlyphZero) {
   const Font& font = gfx_.font();
-  ASSERT_EQ(font.glyph_index(U'🚀'), 0);
+  ASSERT_EQ(font.glyph_index(U'😀'), 0);
   ASSERT_EQ(font.glyph_index(0xFE0F), 0);
-  EXPECT_EQ(gfx_.measure_text("🚀", 20.0f), font.advance(0, 20.0f));
+  EXPECT_EQ(gfx_.measure_text("😀", 20.0f), font.advance(0, 20.0f));
   EXPECT_GT(font.advance(0, 20.0f), 0);
-  gfx_.draw_text("🚀", 5, 5, 0xFFFFFFFF, 20.0f);
+  gfx_.draw_text("😀", 5, 5, 0xFFFFFFFF, 20.0f);
   EXPECT_GE(ink().top, 0);  // the missing-glyph box is visible
   gfx_.draw_text("\uFE0F", 5, 30, 0xFFFFFFFF, 20.0f);
-  const CachedGlyph& rocket = gfx_.cache().at(GlyphKey{U'🚀', 200});
+  const CachedGlyph& missing = gfx_.cache().at(GlyphKey{U'😀', 200});
   const CachedGlyph& selector = gfx_.cache().at(GlyphKey{0xFE0F, 200});
-  EXPECT_EQ(rocket.coverage, font.rasterize(0, 20.0f).coverage);
-  EXPECT_EQ(selector.coverage, rocket.coverage);
-  EXPECT_EQ(selector.advance, rocket.advance);
+  EXPECT_EQ(missing.coverage, font.rasterize(0, 20.0f).coverage);
+  // The variation selector keeps the box's advance but draws nothing.
+  EXPECT_TRUE(selector.coverage.empty());
+  EXPECT_EQ(selector.advance, missing.advance);
+  EXPECT_EQ(ink().bottom, 5 + missing.y_offset + static_cast<int>(missing.height) - 1);
 }
 
 TEST_F(TextTest, TextIsCutAtTheSurfaceEdges) {
@@ -175,6 +178,65 @@ TEST_F(TextTest, WrapMeasuresAtTwentyPixels) {
     EXPECT_LE(gfx_.measure_text(line, 20.0f), 250) << line;
   }
   EXPECT_GT(gfx_.wrap_text(text, 250).size(), 1u);
+}
+
+}  // namespace
+}  // namespace zanli
+
+namespace zanli {
+namespace {
+
+// The app's warning sign and pointing hand, which the font lacks, are pictograms in the text
+// colour where the font's missing-glyph box was; the variation selector after them draws
+// nothing, and every advance stays what it was.
+TEST(Pictograms, WarningSignReplacesTheMissingGlyphBox) {
+  auto font = load_embedded_font();
+  ASSERT_TRUE(font.ok());
+  const CachedGlyph box = font->rasterize(0, 40.0f);
+  ASSERT_GT(box.width, 8u);
+  ASSERT_GT(box.height, 8u);
+
+  Framebuffer fb = make_offscreen_framebuffer(120, 60);
+  clear(fb, BG);
+  auto made = create_graphics(fb);
+  ASSERT_TRUE(made.ok());
+  Graphics gfx = std::move(made).value();
+  const Color white = 0xFFFFFFFF;
+  gfx.draw_text("\u26A0\uFE0F", 10, 5, white, 40.0f);
+
+  const auto at = [&](std::uint32_t c, std::uint32_t r) {
+    return fb.pixels[(5 + box.y_offset + r) * fb.width + 10 + box.x_offset + c];
+  };
+  const std::uint32_t side = std::min(box.width, box.height);
+  const std::uint32_t left = (box.width - side) / 2;
+  const std::uint32_t top = (box.height - side) / 2;
+  // The box's corners, which the missing-glyph outline inks, stay blank: a triangle has none.
+  EXPECT_EQ(at(0, 0), BG);
+  EXPECT_EQ(at(box.width - 1, 0), BG);
+  // The triangle's base is solid, its apex sits in the middle of the top, and the exclamation
+  // mark is left open in its body.
+  EXPECT_EQ(at(left + side / 5, top + side - 2), white);
+  EXPECT_EQ(at(left + side / 2, top + 2), white);
+  EXPECT_EQ(at(left + side / 2, top + side / 2), BG);
+  // The variation selector put no ink beyond the sign's own box.
+  for (std::uint32_t y = 0; y < fb.height; ++y) {
+    for (std::int32_t x = 10 + box.x_offset + static_cast<std::int32_t>(box.width) + 1;
+         x < static_cast<std::int32_t>(fb.width); ++x) {
+      ASSERT_EQ(fb.pixels[y * fb.width + static_cast<std::uint32_t>(x)], BG) << x << "," << y;
+    }
+  }
+  // Layout does not move: the pictograms measure as the missing glyphs did.
+  for (const char* text : {"\u26A0\uFE0F", "\U0001F449", "\U0001F680", "\U0001F916"}) {
+    EXPECT_EQ(gfx.measure_text(text, 20.0f),
+              static_cast<std::int32_t>(decode_utf8(text).size()) * font->advance(0, 20.0f));
+  }
+  // Other characters the font lacks keep the box.
+  Framebuffer other = make_offscreen_framebuffer(120, 60);
+  clear(other, BG);
+  auto other_gfx = create_graphics(other);
+  ASSERT_TRUE(other_gfx.ok());
+  other_gfx->draw_text("\U0001F600", 10, 5, white, 40.0f);
+  EXPECT_NE(other.pixels[(5 + box.y_offset) * other.width + 10 + box.x_offset], BG);
 }
 
 }  // namespace

@@ -61,6 +61,14 @@ TEST(KeyCheck, AsksOnlyTheProvidersOwnAddressWithTheStoredKey) {
 
   openai.on("/v1/models", scripted(401, R"({"error":{"message":"Incorrect API key"}})"));
   EXPECT_EQ(daemon.get("/api/key-check").body, R"({"ok":false,"reason":"invalid_key"})");
+  // A valid key whose project has the API switched off is not called invalid.
+  openai.on("/v1/models",
+            scripted(403, R"([{"error":{"code":403,"message":"Generative Language API has not )"
+                          R"(been used in project 1234 before or it is disabled.",)"
+                          R"("status":"PERMISSION_DENIED","details":[{"@type":)"
+                          R"("type.googleapis.com/google.rpc.ErrorInfo",)"
+                          R"("reason":"SERVICE_DISABLED","domain":"googleapis.com"}]}}])"));
+  EXPECT_EQ(daemon.get("/api/key-check").body, R"({"ok":false,"reason":"service_disabled"})");
   // Only GET: another method is a page lookup.
   EXPECT_EQ(daemon.post("/api/key-check", "").header("Content-Type"), "text/html; charset=utf-8");
 }

@@ -93,6 +93,35 @@ TEST_F(ModelsApi, TrailingSlashesAndEncodingsGiveTheSameAddress) {
   }
 }
 
+TEST_F(ModelsApi, OffersOnlyModelsThatCanChatFromEveryPage) {
+  // Gemini's native listing form, two pages; OpenAI's, with every kind of model.
+  service_.on("/v1beta/openai/models", [](const RecordedRequest& request) {
+    if (request.query().empty()) {
+      return scripted(200, R"({"models":[{"name":"models/gemini-3.7-flash",)"
+                           R"("supportedGenerationMethods":["generateContent","countTokens"]},)"
+                           R"({"name":"models/text-embedding-004",)"
+                           R"("supportedGenerationMethods":["embedContent"]}],)"
+                           R"("nextPageToken":"page 2/+"})");
+    }
+    return scripted(200, R"({"models":[{"name":"models/gemini-3.5-flash-lite",)"
+                         R"("supportedGenerationMethods":["generateContent"]}]})");
+  });
+  service_.on("/v1/models",
+              scripted(200, R"({"object":"list","data":[{"id":"gpt-4o-mini"},)"
+                            R"({"id":"text-embedding-3-small"},{"id":"whisper-1"},{"id":"tts-1"},)"
+                            R"({"id":"gpt-4o-transcribe"},{"id":"gpt-4o-realtime-preview"},)"
+                            R"({"id":"dall-e-3"},{"id":"gpt-image-1"},)"
+                            R"({"id":"omni-moderation-latest"},{"id":"gpt-4o-mini-tts"},)"
+                            R"({"id":"gpt-audio"},{"id":"o4-mini"}]})"));
+
+  const json native = json::parse(daemon_->get("/api/models").body);
+  EXPECT_EQ(native["models"], json::array({"gemini-3.7-flash", "gemini-3.5-flash-lite"}));
+  EXPECT_EQ(last_listing().target, "/v1beta/openai/models?pageToken=page%202%2F%2B");
+  EXPECT_EQ(last_listing().header("authorization"), "Bearer AIzaSySTORED");
+  const json openai = json::parse(daemon_->get("/api/models?provider=openai&api_key=k").body);
+  EXPECT_EQ(openai["models"], json::array({"gpt-4o-mini", "o4-mini"}));
+}
+
 TEST(ListingAddress, OnlyOutsideHttpAddressesMayBeNamed) {
   const std::vector<std::pair<std::string, bool>> cases{
       {"https://api.example.com/v1", true},

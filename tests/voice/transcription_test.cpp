@@ -135,7 +135,8 @@ TEST(TranscribeRecording, DictationRecordedAndSentToGemini) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "POST");
   EXPECT_EQ(requests[0].path(), FIRST);
-  EXPECT_EQ(requests[0].query(), "key=AIzaGem");
+  EXPECT_EQ(requests[0].query(), "");
+  EXPECT_EQ(requests[0].header("x-goog-api-key"), "AIzaGem");
   EXPECT_EQ(requests[0].header("content-type"), "application/json");
   // The independent encoder: coreutils' base64 of the file as recorded.
   const test::TempDir scratch;
@@ -286,6 +287,41 @@ TEST(TranscribeRecording, GeminiAnswerShapes) {
     Services services;
     services.server.on(MODEL_PATH, test::respond(200, c.body), true);
     EXPECT_EQ(transcribe_recording(keys("AIzaOnly", "", ""), services.wav), c.result) << c.body;
+  }
+}
+
+TEST(TranscribeRecording, DeclinedRecordingsAndQuotaRepliesAreSaidPlainly) {
+  struct Case {
+    std::string name;
+    ScriptedResponse answer;
+    std::string message;
+    std::size_t uploads;
+  };
+  const std::vector<Case> cases = {
+      {"prompt blocked",
+       test::respond(200, R"({"promptFeedback":{"blockReason":"PROHIBITED_CONTENT"},)"
+                          R"("usageMetadata":{"promptTokenCount":900}})"),
+       "Gemini declined to transcribe this recording (PROHIBITED_CONTENT).", 1},
+      {"stopped for safety without text",
+       test::respond(200, R"({"candidates":[{"finishReason":"SAFETY","index":0}]})"),
+       "Gemini declined to transcribe this recording (SAFETY).", 1},
+      // A quota reply is Gemini's, whatever provider the chat uses: never OpenAI's credits.
+      {"free-tier quota",
+       test::respond(429, R"({"error":{"code":429,"message":"You exceeded your current quota, )"
+                          R"(please check your plan and billing details.",)"
+                          R"("status":"RESOURCE_EXHAUSTED"}})"),
+       classify_error("gemini", "exceeded your current quota"), 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Services services;
+    services.server.on(MODEL_PATH, c.answer, true);
+    // With an OpenAI key for the declined ones: Whisper is not asked either.
+    AiSettings settings = keys("", "AIzaGem", c.uploads == 1 ? "sk-open" : "");
+    settings.provider = "openai";
+    const auto result = transcribe_recording(settings, services.wav);
+    EXPECT_EQ(result, TranscriptionResult::failure(c.message));
+    EXPECT_EQ(services.server.request_count(), c.uploads);
   }
 }
 

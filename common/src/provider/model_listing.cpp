@@ -1,5 +1,8 @@
 #include "provider/model_listing.h"
 
+#include <array>
+#include <cctype>
+
 #include <nlohmann/json.hpp>
 
 #include "text/json_text.h"
@@ -12,24 +15,64 @@ using nlohmann::json;
 
 constexpr std::string_view MODELS_PREFIX = "models/";
 
-// The string `key` of each object element of the array, in order.
-std::vector<std::string> strings_of(const json& array, const char* key, bool strip_prefix) {
+constexpr std::array<std::string_view, 10> NON_CHAT_WORDS = {
+    "embed",    "whisper", "tts",   "audio",      "transcribe",
+    "realtime", "dall-e",  "image", "moderation", "speech"};
+
+// Whether a native listing entry can answer generateContent; entries that do not say are judged
+// by name.
+bool entry_can_chat(const json& entry) {
+  const auto methods = entry.find("supportedGenerationMethods");
+  if (methods == entry.end() || !methods->is_array()) return true;
+  for (const json& method : *methods) {
+    if (method.is_string() && method.get<std::string>() == "generateContent") return true;
+  }
+  return false;
+}
+
+// The string `key` of each object element of the array that can chat, in order.
+std::vector<std::string> strings_of(const json& array, const char* key) {
   std::vector<std::string> found;
   for (const json& entry : array) {
     if (!entry.is_object()) continue;
     const auto value = entry.find(key);
     if (value == entry.end() || !value->is_string()) continue;
     std::string name = value->get<std::string>();
-    if (strip_prefix && starts_with(name, MODELS_PREFIX)) name.erase(0, MODELS_PREFIX.size());
+    if (starts_with(name, MODELS_PREFIX)) name.erase(0, MODELS_PREFIX.size());
+    if (!entry_can_chat(entry) || !is_chat_model_id(name)) continue;
     found.push_back(std::move(name));
   }
   return found;
 }
 
+std::string url_encoded(std::string_view text) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += HEX[byte >> 4];
+      out += HEX[byte & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
+bool is_chat_model_id(std::string_view id) {
+  const std::string lowered = to_lower(id);
+  for (const std::string_view word : NON_CHAT_WORDS) {
+    if (contains(lowered, word)) return false;
+  }
+  return true;
+}
+
 RunResult fetch_model_listing(const std::string& base, const std::string& key, ListingClient client,
-                              const CurlLimits& limits) {
+                              const CurlLimits& limits, const std::string& page_token) {
   const bool daemon = client == ListingClient::Daemon;
   CurlCall call;
   call.options = {"-4", "-s", "-L"};
@@ -38,6 +81,7 @@ RunResult fetch_model_listing(const std::string& base, const std::string& key, L
   for (std::string& option : curl_limit_options(limits)) call.options.push_back(std::move(option));
   if (daemon) call.options.insert(call.options.end(), {"-w", "%{stderr}%{http_code}"});
   call.url = base + "/models";
+  if (!page_token.empty()) call.url += "?pageToken=" + url_encoded(page_token);
   if (!key.empty()) call.headers.push_back("Authorization: Bearer " + key);
   RunOptions run_options;
   if (daemon) run_options.max_stdout_bytes = MAX_LISTING_BYTES;
@@ -63,14 +107,45 @@ ListingContent read_model_listing(std::string_view answer, ListingReading readin
   const auto data = document.find("data");
   const auto listed = document.find("models");
   if (data != document.end() && data->is_array()) {
-    content.models = strings_of(*data, "id", daemon);
+    content.models = strings_of(*data, "id");
   } else if (listed != document.end() && listed->is_array()) {
-    content.models = strings_of(*listed, "name", true);
+    content.models = strings_of(*listed, "name");
+    const auto token = document.find("nextPageToken");
+    if (token != document.end() && token->is_string()) {
+      content.next_page_token = token->get<std::string>();
+    }
   } else {
     return content;
   }
   content.is_listing = true;
   return content;
+}
+
+FetchedListing fetch_all_model_pages(const std::string& base, const std::string& key,
+                                     ListingClient client, const CurlLimits& limits) {
+  const ListingReading reading =
+      client == ListingClient::Daemon ? ListingReading::Daemon : ListingReading::App;
+  // The app reads text with invalid UTF-8 replaced; the daemon reads the bytes as they came.
+  const auto answer_of = [reading](const ToolOutput& output) {
+    return reading == ListingReading::App ? output.stdout_text() : output.stdout_bytes;
+  };
+  FetchedListing fetched{fetch_model_listing(base, key, client, limits), {}};
+  if (!fetched.first.ok() || !fetched.first->success()) return fetched;
+  fetched.content = read_model_listing(answer_of(*fetched.first), reading);
+  std::size_t bytes = fetched.first->stdout_bytes.size();
+  std::string token = fetched.content.next_page_token;
+  for (int page = 1; page < MAX_LISTING_PAGES && !token.empty(); ++page) {
+    const RunResult run = fetch_model_listing(base, key, client, limits, token);
+    if (!run.ok() || !run->success()) break;
+    bytes += run->stdout_bytes.size();
+    if (bytes > MAX_LISTING_BYTES) break;
+    ListingContent next = read_model_listing(answer_of(*run), reading);
+    if (!next.is_listing) break;
+    for (std::string& model : next.models) fetched.content.models.push_back(std::move(model));
+    token = std::move(next.next_page_token);
+  }
+  fetched.content.next_page_token.clear();
+  return fetched;
 }
 
 }  // namespace zanli

@@ -22,19 +22,41 @@ inline constexpr std::size_t MAX_LISTING_BYTES = 1024 * 1024;
 // HTTP status (standard output stays the listing alone), and an answer longer than
 // MAX_LISTING_BYTES is stopped (stdout_over_limit).
 enum class ListingClient { App, Daemon };
+// One page; a page token (from the previous page's nextPageToken) asks for the next one.
 RunResult fetch_model_listing(const std::string& base, const std::string& key, ListingClient client,
-                              const CurlLimits& limits = MODEL_LIST_LIMITS);
+                              const CurlLimits& limits = MODEL_LIST_LIMITS,
+                              const std::string& page_token = {});
 
 // How the answer is read. Both take "data"[].id (the OpenAI form), else "models"[].name (Gemini's
-// native form) without its leading "models/". The daemon also removes "models/" from "data" ids,
-// and does not read a document nested deeper than MAX_REQUEST_JSON_DEPTH.
+// native form), without a leading "models/", and keep only models that can chat: a native entry
+// must list "generateContent" among its supportedGenerationMethods (when it names them), and
+// no id may be one of OpenAI's embedding, audio, speech, transcription, realtime, image or
+// moderation models. The daemon does not read a document nested deeper than
+// MAX_REQUEST_JSON_DEPTH.
 enum class ListingReading { App, Daemon };
 struct ListingContent {
   bool is_json = false;
   std::string json_error;   // why the answer is not JSON, in the JSON reader's words
   bool is_listing = false;  // an object with a "data" or a "models" array
   std::vector<std::string> models;
+  std::string next_page_token;  // Gemini's native form: more models on the next page
 };
 ListingContent read_model_listing(std::string_view answer, ListingReading reading);
+
+// Whether a listed model id can answer a chat (by name: OpenAI lists every kind of model).
+bool is_chat_model_id(std::string_view id);
+
+// A listing may run over several pages (Gemini's native form); at most this many are asked.
+inline constexpr int MAX_LISTING_PAGES = 10;
+// The first page's run, and the models of every page read in order. The pages after the first
+// are asked while each names a next one, up to MAX_LISTING_PAGES and MAX_LISTING_BYTES in all;
+// one that fails ends the walk, keeping what came before.
+struct FetchedListing {
+  RunResult first;
+  ListingContent content;  // of all pages; read only when the first page ran and succeeded
+};
+FetchedListing fetch_all_model_pages(const std::string& base, const std::string& key,
+                                     ListingClient client,
+                                     const CurlLimits& limits = MODEL_LIST_LIMITS);
 
 }  // namespace zanli

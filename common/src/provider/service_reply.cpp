@@ -22,6 +22,10 @@ std::int64_t integer_or_zero(const json* value) {
   return 0;
 }
 
+std::string string_or_empty(const json* value) {
+  return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
+}
+
 }  // namespace
 
 const json* json_member(const json& object, const char* key) {
@@ -49,6 +53,16 @@ std::optional<ServiceError> find_service_error(const json& document) {
   if (const json* message = json_member(*error, "message"); message && message->is_string()) {
     found.message = message->get<std::string>();
   }
+  found.status = string_or_empty(json_member(*error, "status"));
+  found.code_name = string_or_empty(json_member(*error, "code"));
+  found.type = string_or_empty(json_member(*error, "type"));
+  found.param = string_or_empty(json_member(*error, "param"));
+  if (const json* details = json_member(*error, "details"); details && details->is_array()) {
+    for (const json& detail : *details) {
+      std::string reason = string_or_empty(json_member(detail, "reason"));
+      if (!reason.empty()) found.reasons.push_back(std::move(reason));
+    }
+  }
   return found;
 }
 
@@ -74,6 +88,46 @@ std::vector<std::string> gemini_reply_texts(const json& document) {
     }
   }
   return texts;
+}
+
+GeminiReply read_gemini_reply(const json& document) {
+  GeminiReply reply;
+  for (const std::string& piece : gemini_reply_texts(document)) reply.text += piece;
+  if (const json* feedback = json_member(document, "promptFeedback")) {
+    reply.block_reason = string_or_empty(json_member(*feedback, "blockReason"));
+  }
+  const json* candidates = json_member(document, "candidates");
+  if (candidates == nullptr || !candidates->is_array()) return reply;
+  for (const json& candidate : *candidates) {
+    std::string reason = string_or_empty(json_member(candidate, "finishReason"));
+    if (reason.empty() || reason == "STOP" || reason == "FINISH_REASON_UNSPECIFIED") continue;
+    reply.finish_reason = std::move(reason);
+    reply.finish_message = string_or_empty(json_member(candidate, "finishMessage"));
+    break;
+  }
+  return reply;
+}
+
+OpenAiReply read_openai_reply(const json& document) {
+  OpenAiReply reply;
+  const json* choices = json_member(document, "choices");
+  if (choices == nullptr || !choices->is_array() || choices->empty()) return reply;
+  const json& choice = choices->front();
+  if (std::string reason = string_or_empty(json_member(choice, "finish_reason"));
+      reason != "stop") {
+    reply.finish_reason = std::move(reason);
+  }
+  const json* message = json_member(choice, "message");
+  if (message == nullptr) return reply;
+  if (const json* content = json_member(*message, "content"); content && content->is_string()) {
+    reply.text = content->get<std::string>();
+  }
+  // A declined request comes with "content": null and the model's words in "refusal".
+  if (const json* refusal = json_member(*message, "refusal");
+      refusal && refusal->is_string() && (!reply.text || trim(*reply.text).empty())) {
+    reply.text = refusal->get<std::string>();
+  }
+  return reply;
 }
 
 }  // namespace zanli

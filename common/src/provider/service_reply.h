@@ -22,6 +22,14 @@ const nlohmann::json* json_member(const nlohmann::json& object, const char* key)
 struct ServiceError {
   std::int64_t code = 0;               // 0 when missing or not a 64-bit integer
   std::optional<std::string> message;  // empty when missing or not a string
+  // Gemini (google.rpc.Status): the canonical code name ("RESOURCE_EXHAUSTED") and the
+  // "reason" of each details[] entry ("API_KEY_INVALID", "SERVICE_DISABLED").
+  std::string status;
+  std::vector<std::string> reasons;
+  // OpenAI: "code" when it is a string ("invalid_api_key"), "type" and "param".
+  std::string code_name;
+  std::string type;
+  std::string param;
 };
 std::optional<ServiceError> find_service_error(const nlohmann::json& document);
 
@@ -33,5 +41,24 @@ bool is_model_unavailable(std::int64_t code, std::string_view message);
 // The text parts of a reply, in order, across all candidates: every part whose "text" is a
 // string, except those flagged "thought" (a thinking model's reasoning, not its answer).
 std::vector<std::string> gemini_reply_texts(const nlohmann::json& document);
+
+// What a generateContent reply says besides its text: whether the prompt itself was declined
+// (promptFeedback.blockReason, then there are no candidates) and why a candidate stopped
+// early (any finishReason other than STOP, with its finishMessage).
+struct GeminiReply {
+  std::string text;  // the text parts joined, thoughts left out
+  std::string block_reason;
+  std::string finish_reason;
+  std::string finish_message;
+};
+GeminiReply read_gemini_reply(const nlohmann::json& document);
+
+// OpenAI's choices[0]: the message's content or, when the model declined, its refusal; and the
+// finish_reason when it is not "stop".
+struct OpenAiReply {
+  std::optional<std::string> text;
+  std::string finish_reason;
+};
+OpenAiReply read_openai_reply(const nlohmann::json& document);
 
 }  // namespace zanli

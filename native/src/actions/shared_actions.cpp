@@ -66,7 +66,7 @@ void switch_provider_and_save(AppState& state) {
     notice = std::move(result.notice);
   });
   if (notice) {
-    append_message(state, "assistant", std::move(*notice));
+    append_app_note(state, std::move(*notice));
     state.scroll_offset = 0;
   }
 }

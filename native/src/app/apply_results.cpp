@@ -17,10 +17,10 @@ void apply_transcription_result(AppState& state, TranscriptionResult result) {
     // The recognised text goes out exactly as received, even when empty.
     send_prompt(state, std::move(result.text));
   } else {
-    append_message(state, "assistant",
-                   "[!] Voice Dictation Failed: " + result.text +
-                       "\n\nPlease check your microphone or scan Phone QR [SELECT] to type from "
-                       "your phone.");
+    append_app_note(state,
+                    "[!] Voice Dictation Failed: " + result.text +
+                        "\n\nPlease check your microphone or scan Phone QR [SELECT] to type from "
+                        "your phone.");
   }
   state.transcribing = false;
   state.scroll_offset = 0;
@@ -31,14 +31,15 @@ void apply_chat_result(AppState& state, ChatResult result) {
   state.scroll_offset = 0;
   state.thinking = false;
   if (!result.ok) {
-    append_message(state, "assistant",
-                   "[!] Request Failed: " + result.text +
-                       "\n\nTip: Scan the Phone QR [SELECT] to configure your Google Gemini or "
-                       "ChatGPT API key.");
+    append_app_note(state,
+                    "[!] Request Failed: " + result.text +
+                        "\n\nTip: Scan the Phone QR [SELECT] to configure your Google Gemini or "
+                        "ChatGPT API key.");
     return;
   }
-  append_message(state, "assistant", result.text);
-  if (state.settings.voice_output) {
+  append_answer(state, result.text, result.note);
+  // The stop line is the app's, not the model's: only the answer is read aloud.
+  if (state.settings.voice_output && (result.note.empty() || !result.text.empty())) {
     stop_speech(*state.speech);
     state.speech_started_at = state.now();
     start_speech_job(state.jobs, std::move(result.text), state.settings.voice_lang, state.speech);

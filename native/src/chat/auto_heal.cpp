@@ -67,13 +67,14 @@ ChatResult chat_with_auto_heal(const AiSettings& settings,
 
 Result<std::vector<std::string>> list_models(const AiSettings& settings, const CurlLimits& limits) {
   using Failure = Result<std::vector<std::string>>;
-  const RunResult run = fetch_model_listing(
+  FetchedListing fetched = fetch_all_model_pages(
       default_base_url(settings.provider), effective_api_key(settings), ListingClient::App, limits);
+  const RunResult& run = fetched.first;
   if (!run.ok()) return Failure::failure(curl_start_error_text(run.error()));
   if (!run->success()) {
     return Failure::failure("HTTP request failed with status: " + run->code_text());
   }
-  ListingContent content = read_model_listing(run->stdout_text(), ListingReading::App);
+  ListingContent& content = fetched.content;
   if (!content.is_json) {
     return Failure::failure("Failed to parse models response: " + content.json_error);
   }

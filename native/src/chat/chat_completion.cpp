@@ -1,24 +1,29 @@
 #include "chat/chat_completion.h"
 
+#include <cstdlib>
+
 #include "chat/chat_request.h"
-#include "chat/chat_response.h"
+#include "chat/reply_excerpt.h"
 #include "config/overrides.h"
 #include "errors/classify_error.h"
 #include "process/curl_call.h"
 #include "provider/provider.h"
+#include "provider/service_reply.h"
 #include "text/utf8.h"
 
 namespace zanli {
 
 namespace {
 
-// A POST of a JSON body; the URL (which may hold the key), the headers and the body travel to
-// curl privately, never in its argument vector.
+// A POST of a JSON body; the headers (which hold the key) and the body travel to curl privately,
+// never in its argument vector. curl writes the HTTP status to standard error, so that a reply
+// the app cannot read is still reported with it.
 CurlCall post_json(std::string url, std::vector<std::string> extra_headers, std::string body,
                    const CurlLimits& limits) {
   CurlCall call;
   call.options = {"-4", "-s", "-X", "POST"};
   for (std::string& option : curl_limit_options(limits)) call.options.push_back(std::move(option));
+  call.options.insert(call.options.end(), {"-w", "%{stderr}%{http_code}"});
   call.url = std::move(url);
   call.headers.push_back("Content-Type: application/json");
   for (std::string& header : extra_headers) call.headers.push_back(std::move(header));
@@ -30,18 +35,41 @@ std::string network_failure(const ToolOutput& output) {
   return "Network request failed (curl code: " + output.code_text() + ")";
 }
 
+int http_status_of(const ToolOutput& output) {
+  return std::atoi(output.stderr_bytes.c_str());
+}
+
+// A reply that is neither an answer nor an error document: the user gets one plain sentence,
+// the log the reply's beginning for whoever looks into it.
+std::string unreadable_reply(ProviderName service, const ToolOutput& output,
+                             const ChatOptions& options, const std::string& key) {
+  const int status = http_status_of(output);
+  const std::string_view tag = service == ProviderName::OpenAi ? "[Native] Unreadable OpenAI reply"
+                                                               : "[Gemini] Unreadable reply";
+  options.progress(std::string(tag) + " (HTTP " + std::to_string(status) +
+                   "): " + log_excerpt(output.stdout_text(), key) + "\n");
+  return unreadable_reply_message(service, status);
+}
+
+ChatResult blank_prompt() {
+  return ChatResult::failure("There is nothing to send: the prompt is empty.");
+}
+
 ChatResult gemini_chat(const AiSettings& settings, const std::vector<ChatMessage>& conversation,
                        const std::string& prompt, const ChatOptions& options) {
   const std::string key = effective_api_key(settings);
   if (key.empty()) return ChatResult::failure(std::string(GEMINI_KEY_REQUIRED));
+  if (trim(prompt).empty()) return blank_prompt();
 
   const std::string body =
       gemini_request_body(settings.system_prompt, history_window(conversation), prompt);
   std::string last_failure;
   for (const std::string_view model : gemini_model_chain(settings.model)) {
+    // The key goes in a header, as the service recommends: a URL ends up in logs.
     const std::string url =
-        gemini_api_root() + "/v1beta/models/" + std::string(model) + ":generateContent?key=" + key;
-    const RunResult run = run_curl(post_json(url, {}, body, options.chat_limits));
+        gemini_api_root() + "/v1beta/models/" + std::string(model) + ":generateContent";
+    const RunResult run =
+        run_curl(post_json(url, {"x-goog-api-key: " + key}, body, options.chat_limits));
     if (!run.ok()) {
       last_failure = curl_start_error_text(run.error());
       continue;
@@ -50,25 +78,31 @@ ChatResult gemini_chat(const AiSettings& settings, const std::vector<ChatMessage
       last_failure = network_failure(*run);
       continue;
     }
-    const std::string text = run->stdout_text();
-    if (const auto document = parse_json_document(text)) {
+    const auto document = parse_json_document(run->stdout_text());
+    if (document) {
       if (const auto error = find_service_error(*document)) {
         const std::string message = error->message.value_or("Gemini API Error");
-        if (!is_model_unavailable(error->code, message)) {
-          return ChatResult::failure(classify_error(settings.provider, message));
-        }
+        const std::string shown =
+            classify_service_error(ProviderName::Gemini, *error, "Gemini API Error");
+        if (!is_model_unavailable(error->code, message)) return ChatResult::failure(shown);
         options.progress("[Gemini] Model " + std::string(model) + " unavailable (code: " +
                          std::to_string(error->code) + "), trying fallback...\n");
-        last_failure = classify_error(settings.provider, message);
+        last_failure = shown;
         continue;
       }
-      std::string joined;
-      for (const std::string& piece : gemini_reply_texts(*document)) joined += piece;
-      std::string answer = trim_copy(joined);
+      const GeminiReply reply = read_gemini_reply(*document);
+      std::string answer = trim_copy(reply.text);
+      // A declined prompt is declined by every model alike; asking another only repeats it.
+      if (!reply.block_reason.empty() && answer.empty()) {
+        return ChatResult::answer("", prompt_blocked_message(reply.block_reason));
+      }
+      if (!reply.finish_reason.empty()) {
+        return ChatResult::answer(std::move(answer),
+                                  answer_stop_line(reply.finish_reason, reply.finish_message));
+      }
       if (!answer.empty()) return ChatResult::answer(std::move(answer));
     }
-    last_failure =
-        classify_error(settings.provider, "Unexpected Gemini response: " + response_excerpt(text));
+    last_failure = unreadable_reply(ProviderName::Gemini, *run, options, key);
   }
   return ChatResult::failure(last_failure);
 }
@@ -77,28 +111,49 @@ ChatResult openai_chat(const AiSettings& settings, const std::vector<ChatMessage
                        const std::string& prompt, const ChatOptions& options) {
   const std::string key = effective_api_key(settings);
   if (key.empty()) return ChatResult::failure(std::string(OPENAI_KEY_REQUIRED));
+  if (trim(prompt).empty()) return blank_prompt();
 
-  const std::string body = openai_request_body(settings.system_prompt, history_window(conversation),
-                                               prompt, openai_form_model(settings));
-  const RunResult run =
-      run_curl(post_json(default_base_url(settings.provider) + "/chat/completions",
-                         {"Authorization: Bearer " + key}, body, options.chat_limits));
-  if (!run.ok()) return ChatResult::failure(curl_start_error_text(run.error()));
-  if (!run->success()) return ChatResult::failure(network_failure(*run));
+  // The OpenAI form at another address is Gemini's compatible API, answering for Gemini.
+  const ProviderName service = provider_name(settings.provider) == ProviderName::OpenAi
+                                   ? ProviderName::OpenAi
+                                   : ProviderName::Gemini;
+  const std::string model = openai_form_model(settings);
+  OpenAiBodyOptions body_options;
+  body_options.completion_tokens = service == ProviderName::OpenAi;
+  body_options.temperature = !takes_default_temperature_only(model);
+  const std::vector<ChatMessage> history = history_window(conversation);
 
-  const std::string text = run->stdout_text();
-  const std::string unexpected = "Unexpected response: " + response_excerpt(text);
-  const auto document = parse_json_document(text);
-  if (!document) return ChatResult::failure(classify_error(settings.provider, unexpected));
-  if (const auto error = find_service_error(*document)) {
-    return ChatResult::failure(
-        classify_error(settings.provider, error->message.value_or("OpenAI API Error")));
+  for (int attempt = 0;; ++attempt) {
+    const std::string body =
+        openai_request_body(settings.system_prompt, history, prompt, model, body_options);
+    const RunResult run =
+        run_curl(post_json(default_base_url(settings.provider) + "/chat/completions",
+                           {"Authorization: Bearer " + key}, body, options.chat_limits));
+    if (!run.ok()) return ChatResult::failure(curl_start_error_text(run.error()));
+    if (!run->success()) return ChatResult::failure(network_failure(*run));
+
+    const auto document = parse_json_document(run->stdout_text());
+    if (!document) return ChatResult::failure(unreadable_reply(service, *run, options, key));
+    if (const auto error = find_service_error(*document)) {
+      // A model that takes only its default temperature, under a name the app does not know
+      // yet: asked once more without one.
+      if (attempt == 0 && body_options.temperature && error->param == "temperature" &&
+          (error->code_name == "unsupported_value" ||
+           error->code_name == "unsupported_parameter")) {
+        body_options.temperature = false;
+        continue;
+      }
+      return ChatResult::failure(classify_service_error(service, *error, "OpenAI API Error"));
+    }
+    const OpenAiReply reply = read_openai_reply(*document);
+    if (!reply.text) return ChatResult::failure(unreadable_reply(service, *run, options, key));
+    // An answer of only white space is still an answer (empty), not a failure.
+    std::string answer = trim_copy(*reply.text);
+    if (reply.finish_reason == "length" || reply.finish_reason == "content_filter") {
+      return ChatResult::answer(std::move(answer), answer_stop_line(reply.finish_reason, ""));
+    }
+    return ChatResult::answer(std::move(answer));
   }
-  // An answer of only white space is still an answer (empty), not a failure.
-  if (const auto content = openai_answer_content(*document)) {
-    return ChatResult::answer(trim_copy(*content));
-  }
-  return ChatResult::failure(classify_error(settings.provider, unexpected));
 }
 
 }  // namespace

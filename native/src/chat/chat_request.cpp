@@ -1,13 +1,21 @@
 #include "chat/chat_request.h"
 
+#include <array>
+
 #include "text/json_text.h"
+#include "text/utf8.h"
 
 namespace zanli {
 
-std::span<const ChatMessage> history_window(const std::vector<ChatMessage>& conversation) {
-  std::span<const ChatMessage> history(conversation);
-  if (!history.empty()) history = history.first(history.size() - 1);
-  if (history.size() > HISTORY_WINDOW) history = history.last(HISTORY_WINDOW);
+std::vector<ChatMessage> history_window(const std::vector<ChatMessage>& conversation) {
+  std::vector<ChatMessage> history;
+  if (conversation.empty()) return history;
+  for (std::size_t i = 0; i + 1 < conversation.size(); ++i) {
+    if (!trim(conversation[i].said()).empty()) history.push_back(conversation[i]);
+  }
+  if (history.size() > HISTORY_WINDOW) {
+    history.erase(history.begin(), history.end() - static_cast<std::ptrdiff_t>(HISTORY_WINDOW));
+  }
   return history;
 }
 
@@ -27,31 +35,40 @@ std::string gemini_request_body(std::string_view system_prompt,
                                 std::span<const ChatMessage> history, std::string_view prompt) {
   std::string body = "{\"contents\":[";
   for (const ChatMessage& entry : history) {
-    body += gemini_turn(entry.role == "assistant" ? "model" : "user", entry.content);
+    body += gemini_turn(entry.role == "assistant" ? "model" : "user", entry.said());
     body += ',';
   }
   body += gemini_turn("user", prompt);
   body += "],\"generationConfig\":{\"maxOutputTokens\":" + std::to_string(CHAT_MAX_OUTPUT_TOKENS) +
           ",\"temperature\":" + std::string(CHAT_TEMPERATURE_TEXT) + "}";
-  body += ",\"systemInstruction\":{\"parts\":[{\"text\":" + json_quote(system_prompt) + "}]}}";
-  return body;
+  if (!trim(system_prompt).empty()) {
+    body += ",\"systemInstruction\":{\"parts\":[{\"text\":" + json_quote(system_prompt) + "}]}";
+  }
+  return body + "}";
 }
 
 std::string openai_request_body(std::string_view system_prompt,
                                 std::span<const ChatMessage> history, std::string_view prompt,
-                                std::string_view model) {
-  std::string body =
-      "{\"max_tokens\":" + std::to_string(CHAT_MAX_OUTPUT_TOKENS) + ",\"messages\":[";
-  body += openai_message("system", system_prompt);
-  for (const ChatMessage& entry : history) {
-    body += ',';
-    body += openai_message(entry.role, entry.content);
-  }
-  body += ',';
+                                std::string_view model, const OpenAiBodyOptions& options) {
+  std::string body = options.completion_tokens ? "{\"max_completion_tokens\":" : "{\"max_tokens\":";
+  body += std::to_string(CHAT_MAX_OUTPUT_TOKENS) + ",\"messages\":[";
+  if (!trim(system_prompt).empty()) body += openai_message("system", system_prompt) + ",";
+  for (const ChatMessage& entry : history) body += openai_message(entry.role, entry.said()) + ",";
   body += openai_message("user", prompt);
-  body += "],\"model\":" + json_quote(model) +
-          ",\"temperature\":" + std::string(CHAT_TEMPERATURE_TEXT) + "}";
-  return body;
+  body += "],\"model\":" + json_quote(model);
+  if (options.temperature) body += ",\"temperature\":" + std::string(CHAT_TEMPERATURE_TEXT);
+  return body + "}";
+}
+
+bool takes_default_temperature_only(std::string_view model) {
+  static constexpr std::array<std::string_view, 4> FAMILIES = {"o1", "o3", "o4", "gpt-5"};
+  for (const std::string_view family : FAMILIES) {
+    if (starts_with(model, family) &&
+        (model.size() == family.size() || model[family.size()] == '-')) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace zanli

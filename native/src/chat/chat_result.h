@@ -9,9 +9,15 @@ namespace zanli {
 struct ChatResult {
   bool ok = false;
   std::string text;  // the answer (trimmed) or a failure text meant for the user
+  // With an answer: the app's line on why the model stopped early or declined (then text may be
+  // empty). Shown under the answer, never spoken or sent back to the model.
+  std::string note;
 
-  static ChatResult answer(std::string t) { return {true, std::move(t)}; }
-  static ChatResult failure(std::string t) { return {false, std::move(t)}; }
+  static ChatResult answer(std::string t) { return {true, std::move(t), {}}; }
+  static ChatResult answer(std::string t, std::string n) {
+    return {true, std::move(t), std::move(n)};
+  }
+  static ChatResult failure(std::string t) { return {false, std::move(t), {}}; }
   bool operator==(const ChatResult&) const = default;
 };
 

@@ -11,6 +11,20 @@ void append_message(AppState& state, std::string role, std::string content) {
   state.messages.push_back({std::move(role), std::move(content)});
 }
 
+void append_app_note(AppState& state, std::string content) {
+  state.messages.push_back({"assistant", std::move(content), 0});
+}
+
+void append_answer(AppState& state, std::string answer, const std::string& note) {
+  if (note.empty()) {
+    append_message(state, "assistant", std::move(answer));
+    return;
+  }
+  const std::size_t said = answer.size();
+  answer += (answer.empty() ? "" : "\n\n") + note;
+  state.messages.push_back({"assistant", std::move(answer), said});
+}
+
 void send_prompt(AppState& state, std::string text) {
   append_message(state, "user", text);
   start_chat_job(state.jobs,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/pictograms.h"
 #include "graphics/primitives.h"
 #include "text/utf8.h"
 
@@ -32,7 +33,11 @@ const CachedGlyph& Graphics::glyph(char32_t code_point, float size, std::uint32_
   if (slot.glyph != nullptr && slot.key == glyph_key) return *slot.glyph;
   auto it = cache_.find(glyph_key);
   if (it == cache_.end()) {
-    CachedGlyph g = font_.rasterize(font_.glyph_index(code_point), size);
+    const int index = font_.glyph_index(code_point);
+    CachedGlyph g = font_.rasterize(index, size);
+    if (index == 0) {
+      if (auto pictogram = pictogram_glyph(code_point, g)) g = std::move(*pictogram);
+    }
     it = cache_.emplace(glyph_key, std::move(g)).first;
   }
   slot = {glyph_key, &it->second};

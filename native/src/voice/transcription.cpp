@@ -58,6 +58,7 @@ Result<std::string, std::string> read_recording(const std::string& path) {
 struct GeminiAttempt {
   std::optional<std::string> text;
   std::optional<std::string> last_error;  // unset: leave the last error as it is
+  bool final = false;  // the service declined the recording: no other model or service is asked
 };
 
 std::string strip_quotes(std::string_view text) {
@@ -66,8 +67,7 @@ std::string strip_quotes(std::string_view text) {
   return std::string(text);
 }
 
-GeminiAttempt read_gemini_answer(const AiSettings& settings, std::string_view model,
-                                 const std::string& output) {
+GeminiAttempt read_gemini_answer(std::string_view model, const std::string& output) {
   const auto root = parse_json_document(output);
   if (!root) return {std::nullopt, std::string(NO_SPEECH_MESSAGE)};
 
@@ -79,33 +79,35 @@ GeminiAttempt read_gemini_answer(const AiSettings& settings, std::string_view mo
                 << std::flush;
       return {};
     }
-    return {std::nullopt, classify_error(settings.provider, message)};
+    return {std::nullopt, classify_service_error(ProviderName::Gemini, *error, "Gemini Error")};
   }
 
   for (const std::string& part : gemini_reply_texts(*root)) {
     std::string text = strip_quotes(trim(part));
     if (!text.empty()) return {std::move(text), std::nullopt};
   }
+  // Blocked or stopped without text: the same upload would be declined again.
+  const GeminiReply reply = read_gemini_reply(*root);
+  const std::string& reason = reply.block_reason.empty() ? reply.finish_reason : reply.block_reason;
+  if (!reason.empty()) return {std::nullopt, gemini_declined_message(reason), true};
   return {std::nullopt, std::string(NO_SPEECH_MESSAGE)};
 }
 
-GeminiAttempt try_gemini(const AiSettings& settings, const std::string& key, std::string_view model,
-                         const std::string& body) {
+GeminiAttempt try_gemini(const std::string& key, std::string_view model, const std::string& body) {
   CurlCall call;
   call.options = {"-4", "-s", "-X", "POST"};
   call.options.insert(call.options.end(), TIMEOUT_OPTIONS.begin(), TIMEOUT_OPTIONS.end());
-  call.url =
-      gemini_api_root() + "/v1beta/models/" + std::string(model) + ":generateContent?key=" + key;
-  call.headers = {"Content-Type: application/json"};
+  // The key goes in a header, as the service recommends: a URL ends up in logs.
+  call.url = gemini_api_root() + "/v1beta/models/" + std::string(model) + ":generateContent";
+  call.headers = {"Content-Type: application/json", "x-goog-api-key: " + key};
   call.body = body;
   const RunResult run = run_curl(call);
   // The exit status is not looked at: a time-out leaves no output, read as no speech.
   if (!run) return {std::nullopt, std::string(GEMINI_NETWORK_MESSAGE)};
-  return read_gemini_answer(settings, model, run->stdout_text());
+  return read_gemini_answer(model, run->stdout_text());
 }
 
-TranscriptionResult transcribe_with_whisper(const AiSettings& settings, const std::string& key,
-                                            const std::string& wav_path) {
+TranscriptionResult transcribe_with_whisper(const std::string& key, const std::string& wav_path) {
   CurlCall call;
   call.options = {"-4", "-s", "-X", "POST"};
   call.options.insert(call.options.end(), TIMEOUT_OPTIONS.begin(), TIMEOUT_OPTIONS.end());
@@ -121,12 +123,9 @@ TranscriptionResult transcribe_with_whisper(const AiSettings& settings, const st
   const json root = json::parse(run->stdout_text(), nullptr, false);
   if (root.is_discarded()) return TranscriptionResult::failure(std::string(NO_SPEECH_MESSAGE));
   if (root.is_object() && root.contains("error")) {
-    const json& error = root["error"];
-    std::string message = "Whisper Error";
-    if (error.is_object() && error.contains("message") && error["message"].is_string()) {
-      message = error["message"].get<std::string>();
-    }
-    return TranscriptionResult::failure(classify_error(settings.provider, message));
+    const ServiceError error = find_service_error(root).value_or(ServiceError{});
+    return TranscriptionResult::failure(
+        classify_service_error(ProviderName::OpenAi, error, "Whisper Error"));
   }
   if (root.is_object() && root.contains("text") && root["text"].is_string()) {
     std::string text = trim_copy(root["text"].get<std::string>());
@@ -136,6 +135,10 @@ TranscriptionResult transcribe_with_whisper(const AiSettings& settings, const st
 }
 
 }  // namespace
+
+std::string gemini_declined_message(std::string_view reason) {
+  return "Gemini declined to transcribe this recording (" + std::string(reason) + ").";
+}
 
 std::string no_voice_key_message() {
   return "Voice dictation requires Google Gemini (Free) or OpenAI.\n\U0001F449 Scan [SELECT] with "
@@ -197,13 +200,14 @@ TranscriptionResult transcribe_recording(const AiSettings& settings, const std::
   if (keys.gemini) {
     const std::string body = gemini_audio_body(*recording);
     for (std::string_view model : AUDIO_MODEL_CHAIN) {
-      GeminiAttempt attempt = try_gemini(settings, *keys.gemini, model, body);
+      GeminiAttempt attempt = try_gemini(*keys.gemini, model, body);
       if (attempt.text) return TranscriptionResult::recognised(std::move(*attempt.text));
+      if (attempt.final) return TranscriptionResult::failure(std::move(*attempt.last_error));
       if (attempt.last_error) last_error = std::move(*attempt.last_error);
     }
     if (!last_error.empty() && !keys.openai) return TranscriptionResult::failure(last_error);
   }
-  if (keys.openai) return transcribe_with_whisper(settings, *keys.openai, wav_path);
+  if (keys.openai) return transcribe_with_whisper(*keys.openai, wav_path);
   return TranscriptionResult::failure(no_voice_key_message());
 }
 

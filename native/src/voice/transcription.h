@@ -30,6 +30,8 @@ inline constexpr std::string_view NO_SPEECH_MESSAGE =
     "No clear speech recognized. Speak closer to the microphone, or scan Phone QR [SELECT] to "
     "talk.";
 std::string no_voice_key_message();
+// Gemini blocked the recording or stopped without text (promptFeedback.blockReason, finishReason).
+std::string gemini_declined_message(std::string_view reason);
 
 // Which keys dictation can use: a Gemini key, an OpenAI key, both or neither.
 struct TranscriptionKeys {

@@ -1,5 +1,7 @@
 #include "api/key_check_api.h"
 
+#include <algorithm>
+
 #include "provider/provider.h"
 #include "text/json_text.h"
 
@@ -8,6 +10,11 @@ namespace zanli::runner {
 std::string format_key_check(const std::string& provider, const ModelListing& listing) {
   if (!listing.answered) return R"({"ok":false,"reason":"unreachable"})";
   const int status = listing.http_status;
+  // A valid key whose Google Cloud project has the Generative Language API switched off.
+  if (listing.error && std::find(listing.error->reasons.begin(), listing.error->reasons.end(),
+                                 "SERVICE_DISABLED") != listing.error->reasons.end()) {
+    return R"({"ok":false,"reason":"service_disabled"})";
+  }
   if (status == 400 || status == 401 || status == 403) {
     return R"({"ok":false,"reason":"invalid_key"})";
   }

@@ -3,11 +3,13 @@
 #include <cstdlib>
 
 #include "daemon/diagnostics.h"
+#include "text/json_text.h"
 
 namespace zanli::runner {
 
 ModelListing daemon_model_listing(const std::string& base, const std::string& key) {
-  const auto ran = fetch_model_listing(base, key, ListingClient::Daemon);
+  FetchedListing fetched = fetch_all_model_pages(base, key, ListingClient::Daemon);
+  const RunResult& ran = fetched.first;
 
   ModelListing listing;
   if (!ran) return listing;
@@ -22,8 +24,14 @@ ModelListing daemon_model_listing(const std::string& base, const std::string& ke
   }
   if (!ran->success()) return listing;
   listing.answered = true;
-  ListingContent content = read_model_listing(ran->stdout_bytes, ListingReading::Daemon);
-  if (content.is_listing) listing.models = std::move(content.models);
+  if (fetched.content.is_listing) {
+    listing.models = std::move(fetched.content.models);
+  } else if (json_nesting_at_most(ran->stdout_bytes, MAX_REQUEST_JSON_DEPTH)) {
+    // Not a listing: the service's error document says why (a refused key, an API that is off).
+    if (const auto document = parse_json_document(ran->stdout_bytes)) {
+      listing.error = find_service_error(*document);
+    }
+  }
   return listing;
 }
 

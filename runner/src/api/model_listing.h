@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "provider/model_listing.h"
+#include "provider/service_reply.h"
 
 namespace zanli::runner {
 
@@ -14,6 +15,7 @@ struct ModelListing {
   int http_status = 0;      // of the last answer after redirects; 0 when unknown
   bool over_limit = false;  // the answer was longer than MAX_LISTING_BYTES; nothing was parsed
   std::optional<std::vector<std::string>> models;  // nothing: the answer is not a listing
+  std::optional<ServiceError> error;               // an answer that is an error document
 };
 
 // GET {base}/models with the key as a bearer token (none when empty), with the daemon's guards.
