@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "files/files.h"
+#include "support/fake_http_server.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -83,10 +84,13 @@ struct Bystander {
 
 TEST(AppProcess, SimulatorTakesCommandsAndEndsWithoutKillingOtherPrograms) {
   AppFolders folders;
-  folders.app.write("settings.json", "{\"provider\": \"gemini\"}");
+  folders.app.write("settings.json", "{\"provider\": \"gemini\", \"api_key\": \"AIzaSyCmd\"}");
+  FakeHttpServer gemini;  // answers 404: the prompt's request is all this test looks at
   const std::string frame_png = folders.tmp.file("frame.png");
   RunningProgram app(ZANLI_NATIVE_BIN, {"--qr"},
-                     folders.env({{"TRIMUI_SIMULATOR", "TRUE"}, {"ZANLI_SIM_PNG", frame_png}}),
+                     folders.env({{"TRIMUI_SIMULATOR", "TRUE"},
+                                  {"ZANLI_SIM_PNG", frame_png},
+                                  {"ZANLI_GEMINI_API_ROOT", gemini.base_url()}}),
                      folders.work.path());
   const std::string start = std::string(BANNER) +
                             "[Framebuffer] Notice: Could not open /dev/fb0 (Forced simulator "
@@ -96,12 +100,26 @@ TEST(AppProcess, SimulatorTakesCommandsAndEndsWithoutKillingOtherPrograms) {
   // The loop presents frames: the simulator writes them out.
   EXPECT_TRUE(wait_for([&] { return file_exists(frame_png); }));
 
-  // Commands are taken one after the other, each file removed once read.
+  // Commands are taken one after the other, each file removed once read, and each acts: the
+  // keyboard and then the chat replace the still pairing screen, and the prompt is sent.
   const std::string command = folders.tmp.file("zanli_ai_cmd");
-  for (const char* text : {"keyboard", "  chat\n", "ask:hello"}) {
+  std::optional<std::string> shown = read_file(frame_png);
+  for (const char* text : {"keyboard", "  chat\n"}) {
     folders.tmp.write("zanli_ai_cmd", text);
     ASSERT_TRUE(wait_for([&] { return !file_exists(command); })) << text;
+    ASSERT_TRUE(wait_for([&] {
+      const std::optional<std::string> frame = read_file(frame_png);
+      return frame && !frame->empty() && frame != shown;
+    })) << text;
+    shown = read_file(frame_png);
   }
+  folders.tmp.write("zanli_ai_cmd", "ask:hello");
+  ASSERT_TRUE(wait_for([&] { return !file_exists(command); }));
+  ASSERT_TRUE(gemini.wait_for_requests(1, 30s));
+  EXPECT_TRUE(gemini.requests()[0].path().starts_with("/v1beta/models/"))
+      << gemini.requests()[0].target;
+  EXPECT_NE(gemini.requests()[0].body.find(R"({"text":"hello"})"), std::string::npos)
+      << gemini.requests()[0].body;
 
   // Programs that merely share the app's process group or a speech program's name.
   TempDir bin;
