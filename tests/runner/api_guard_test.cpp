@@ -73,7 +73,7 @@ TEST(ApiGuard, HostAndOriginDecideForEveryApiRoute) {
       {"POST", "/api/ota/check", "", true, 200},
       {"OPTIONS", "/api/settings", "", true, 204},
       {"GET", "/index.html", "", false, 200},
-      {"GET", "/settings", "", false, 200},
+      {"GET", "/settings", "", false, 302},  // the old admin address
   };
 
   int serial = 0;
