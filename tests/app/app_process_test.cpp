@@ -87,11 +87,9 @@ TEST(AppProcess, SimulatorTakesCommandsAndEndsWithoutKillingOtherPrograms) {
   folders.app.write("settings.json", "{\"provider\": \"gemini\", \"api_key\": \"AIzaSyCmd\"}");
   FakeHttpServer gemini;  // answers 404: the prompt's request is all this test looks at
   const std::string frame_png = folders.tmp.file("frame.png");
-  RunningProgram app(ZANLI_NATIVE_BIN, {"--qr"},
-                     folders.env({{"TRIMUI_SIMULATOR", "TRUE"},
-                                  {"ZANLI_SIM_PNG", frame_png},
-                                  {"ZANLI_GEMINI_API_ROOT", gemini.base_url()}}),
-                     folders.work.path());
+  auto env = folders.env({{"TRIMUI_SIMULATOR", "TRUE"}, {"ZANLI_SIM_PNG", frame_png}});
+  env["ZANLI_GEMINI_API_ROOT"] = gemini.base_url();
+  RunningProgram app(ZANLI_NATIVE_BIN, {"--qr"}, env, folders.work.path());
   const std::string start = std::string(BANNER) +
                             "[Framebuffer] Notice: Could not open /dev/fb0 (Forced simulator "
                             "mode). Initializing Desktop Simulator mode.\n";
