@@ -175,8 +175,12 @@ std::unique_ptr<RunningProgram> start_listening_program(
         std::make_unique<RunningProgram>(program, args_for(port), extra_env, working_dir);
     while (std::chrono::steady_clock::now() < until) {
       // Its own socket, not merely something answering on the port: another test's daemon may
-      // have taken the port first.
-      if (listening_ports(started->pid()).contains(port)) return started;
+      // have taken the port first. Until it runs the program, the child holds this process's
+      // sockets too.
+      if (listening_ports(started->pid()).contains(port) &&
+          !listening_ports(::getpid()).contains(port)) {
+        return started;
+      }
       if (!started->running()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
