@@ -102,8 +102,12 @@ TEST(AppProcess, SimulatorTakesCommandsAndEndsWithoutKillingOtherPrograms) {
   // keyboard and then the chat replace the still pairing screen, and the prompt is sent.
   const std::string command = folders.tmp.file("zanli_ai_cmd");
   std::optional<std::string> shown = read_file(frame_png);
+  // Each written whole and renamed into place: a frame reading a half-written file would drop it.
+  const auto send = [&](const char* text) {
+    return std::rename(folders.tmp.write("zanli_ai_cmd.part", text).c_str(), command.c_str()) == 0;
+  };
   for (const char* text : {"keyboard", "  chat\n"}) {
-    folders.tmp.write("zanli_ai_cmd", text);
+    ASSERT_TRUE(send(text));
     ASSERT_TRUE(wait_for([&] { return !file_exists(command); })) << text;
     ASSERT_TRUE(wait_for([&] {
       const std::optional<std::string> frame = read_file(frame_png);
@@ -111,7 +115,7 @@ TEST(AppProcess, SimulatorTakesCommandsAndEndsWithoutKillingOtherPrograms) {
     })) << text;
     shown = read_file(frame_png);
   }
-  folders.tmp.write("zanli_ai_cmd", "ask:hello");
+  ASSERT_TRUE(send("ask:hello"));
   ASSERT_TRUE(wait_for([&] { return !file_exists(command); }));
   ASSERT_TRUE(gemini.wait_for_requests(1, 30s));
   EXPECT_TRUE(gemini.requests()[0].path().starts_with("/v1beta/models/"))
