@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "files/files.h"
+#include "support/fake_http_server.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -83,11 +84,12 @@ struct Bystander {
 
 TEST(AppProcess, SimulatorTakesCommandsAndEndsWithoutKillingOtherPrograms) {
   AppFolders folders;
-  folders.app.write("settings.json", "{\"provider\": \"gemini\"}");
+  folders.app.write("settings.json", "{\"provider\": \"gemini\", \"api_key\": \"AIzaSyCmd\"}");
+  FakeHttpServer gemini;  // answers 404: the prompt's request is all this test looks at
   const std::string frame_png = folders.tmp.file("frame.png");
-  RunningProgram app(ZANLI_NATIVE_BIN, {"--qr"},
-                     folders.env({{"TRIMUI_SIMULATOR", "TRUE"}, {"ZANLI_SIM_PNG", frame_png}}),
-                     folders.work.path());
+  auto env = folders.env({{"TRIMUI_SIMULATOR", "TRUE"}, {"ZANLI_SIM_PNG", frame_png}});
+  env["ZANLI_GEMINI_API_ROOT"] = gemini.base_url();
+  RunningProgram app(ZANLI_NATIVE_BIN, {"--qr"}, env, folders.work.path());
   const std::string start = std::string(BANNER) +
                             "[Framebuffer] Notice: Could not open /dev/fb0 (Forced simulator "
                             "mode). Initializing Desktop Simulator mode.\n";
@@ -96,12 +98,30 @@ TEST(AppProcess, SimulatorTakesCommandsAndEndsWithoutKillingOtherPrograms) {
   // The loop presents frames: the simulator writes them out.
   EXPECT_TRUE(wait_for([&] { return file_exists(frame_png); }));
 
-  // Commands are taken one after the other, each file removed once read.
+  // Commands are taken one after the other, each file removed once read, and each acts: the
+  // keyboard and then the chat replace the still pairing screen, and the prompt is sent.
   const std::string command = folders.tmp.file("zanli_ai_cmd");
-  for (const char* text : {"keyboard", "  chat\n", "ask:hello"}) {
-    folders.tmp.write("zanli_ai_cmd", text);
+  std::optional<std::string> shown = read_file(frame_png);
+  // Each written whole and renamed into place: a frame reading a half-written file would drop it.
+  const auto send = [&](const char* text) {
+    return std::rename(folders.tmp.write("zanli_ai_cmd.part", text).c_str(), command.c_str()) == 0;
+  };
+  for (const char* text : {"keyboard", "  chat\n"}) {
+    ASSERT_TRUE(send(text));
     ASSERT_TRUE(wait_for([&] { return !file_exists(command); })) << text;
+    ASSERT_TRUE(wait_for([&] {
+      const std::optional<std::string> frame = read_file(frame_png);
+      return frame && !frame->empty() && frame != shown;
+    })) << text;
+    shown = read_file(frame_png);
   }
+  ASSERT_TRUE(send("ask:hello"));
+  ASSERT_TRUE(wait_for([&] { return !file_exists(command); }));
+  ASSERT_TRUE(gemini.wait_for_requests(1, 30s));
+  EXPECT_TRUE(gemini.requests()[0].path().starts_with("/v1beta/models/"))
+      << gemini.requests()[0].target;
+  EXPECT_NE(gemini.requests()[0].body.find(R"({"text":"hello"})"), std::string::npos)
+      << gemini.requests()[0].body;
 
   // Programs that merely share the app's process group or a speech program's name.
   TempDir bin;

@@ -78,12 +78,16 @@ TEST_P(ArmPrograms, AreStaticExecutablesOfTheRightWidth) {
 TEST_P(ArmPrograms, RunnerServesThePageAndStatus) {
   test::TempDir folder;
   folder.write("www/index.html", "<title>zanli</title>");
-  const int port = test::free_loopback_port();
-  test::RunningProgram daemon(
+  int port = 0;
+  const auto daemon = test::start_listening_program(
       GetParam().emulator,
-      {runner, "--port", std::to_string(port), "--www-dir", folder.file("www")},
-      {{"ZANLI_TMP_DIR", folder.path()}, {"ZANLI_APP_DIR", folder.path()}});
-  ASSERT_TRUE(daemon.wait_for_output("Serving Assets:", 60s)) << daemon.output();
+      [&](int p) {
+        return std::vector<std::string>{runner, "--port", std::to_string(p), "--www-dir",
+                                        folder.file("www")};
+      },
+      {{"ZANLI_TMP_DIR", folder.path()}, {"ZANLI_APP_DIR", folder.path()}}, "", port);
+  ASSERT_TRUE(test::listening_ports(daemon->pid()).contains(port))
+      << daemon->output() << daemon->error_output();
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   std::string status_body;
   ASSERT_TRUE(wait_until(

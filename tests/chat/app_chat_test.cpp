@@ -22,12 +22,12 @@ class AppChatTest : public ::testing::Test {
  protected:
   AppChatTest() { other_services.set_fallback(json_answer("{}", 404)); }
 
-  void write_settings(const std::string& model) {
+  void write_settings(const std::string& model, bool voice_output = false) {
     AiSettings settings = default_settings();
     settings.gemini_key = "AIzaSyAPPTESTKEY";
     settings.model = model;
     settings.system_prompt = "Answer in one word.";
-    settings.voice_output = false;
+    settings.voice_output = voice_output;
     ASSERT_TRUE(save_settings(settings_path(), settings, SettingsFlavor::App));
   }
 
@@ -87,15 +87,15 @@ class AppChatTest : public ::testing::Test {
 };
 
 TEST_F(AppChatTest, AskCommandMakesOneWellFormedRequest) {
-  write_settings("gemini-3.8-flash");
+  // With voice output on, the answer is spoken once the run loop has taken it: by then the chat
+  // job has ended, and with it any fallback or repair request it would have made.
+  write_settings("gemini-3.8-flash", /*voice_output=*/true);
   gemini.on("/v1beta/models/", json_answer(gemini_text_answer("Four")));
   auto app = start_app();
 
   send_command("ask:What is 2+2?\n");
 
-  ASSERT_TRUE(gemini.wait_for_requests(1, 60s));
-  // A second request would come from a fallback or a repair; give it time to show up.
-  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(app->wait_for_output("[Speech] Fetching 1 chunks for TTS", 60s)) << app->output();
   const auto requests = chat_requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "/v1beta/models/gemini-3.8-flash:generateContent");

@@ -163,7 +163,26 @@ TEST(Shapes, OffScreenNeverFails) {
   draw_finder_mark(fb, -3, 7, INK);
   draw_glow(fb, 5, 5, 0, 10);
   draw_sparkle(fb, 5, 5, 0);
-  EXPECT_EQ(fb.pixels.size(), 100u);
+  // Only the parts inside the surface are drawn, each where it belongs: '#' ink, '.' the
+  // background tinted by the glow from the left (0xFF000102), 'o' a blend near white
+  // (0xFFFAFBFC). A clip that wraps a row or drops a part changes this picture.
+  std::string seen;
+  for (std::uint32_t i = 0; i < fb.pixels.size(); ++i) {
+    const Color c = fb.pixels[i];
+    seen += c == INK ? '#' : c == 0xFF000102 ? '.' : c == 0xFFFAFBFC ? 'o' : '?';
+    if (i % fb.width == fb.width - 1) seen += '\n';
+  }
+  EXPECT_EQ(seen,
+            "#########.\n"
+            "#....####.\n"
+            "oo....##..\n"
+            "oo...####.\n"
+            "oo.######.\n"
+            "######.##.\n"
+            "####...##.\n"
+            "####...###\n"
+            "####......\n"
+            "#.##......\n");
 }
 
 TEST(FillCircle, AlphaRule) {

@@ -22,6 +22,12 @@ namespace {
 const char* const SECRET = "{\"api_key\": \"sk-secret-beside-the-web-directory\"}";
 const std::string INDEX = "<html>index</html>";
 const std::string INVALID_SETTINGS = "{\"error\":\"Invalid settings payload\"}";
+const std::string BAD_REQUEST = "400 Bad Request";
+const std::string TOO_LARGE_HEAD = "431 Request Header Fields Too Large";
+// The listing the settings beside the web directory get while every service is unreachable.
+const std::string MODELS =
+    R"({"count":0,"endpoint":"http://127.0.0.1:1/v1beta/openai","models":[],"provider":"gemini",)"
+    R"("recommended":"gemini-3.8-flash"})";
 
 std::string run_command(const std::string& command) {
   std::string out;
@@ -117,7 +123,7 @@ TEST(DaemonAttack, HostileRequestsGetTheirStatusAndChangeNothing) {
   struct Case {
     std::string raw;
     int status;
-    std::string body;  // expected body, when it matters
+    std::string body;
   };
   const auto get = [](const std::string& target) {
     return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
@@ -144,18 +150,40 @@ TEST(DaemonAttack, HostileRequestsGetTheirStatusAndChangeNothing) {
       {get("/etc/passwd"), 200, INDEX},
       {get("http://127.0.0.1/../settings.json"), 404, "404 Not Found"},
       {get("/" + root.file("app/settings.json")), 200, INDEX},
+      {get("/%00"), 200, INDEX},
+      {get(std::string("/\0/", 3)), 400, BAD_REQUEST},
+      // The target in absolute form is looked up as a file name: never the API of another host.
+      {get("http://evil.example/api/status"), 200, INDEX},
       // Malformed request lines and heads.
-      {"GARBAGE\r\n\r\n", 400, ""},
-      {"GET / HTTP/9.9\r\n\r\n", 400, ""},
-      {"GET /\r\n\r\n", 400, ""},
-      {"GET / HTTP/1.1\r\nNo colon here\r\n\r\n", 400, ""},
+      {"\r\n\r\n", 400, BAD_REQUEST},
+      {"GET\r\n\r\n", 400, BAD_REQUEST},
+      {"GARBAGE\r\n\r\n", 400, BAD_REQUEST},
+      {"GET / HTTP/9.9\r\n\r\n", 400, BAD_REQUEST},
+      {"GET /\r\n\r\n", 400, BAD_REQUEST},
+      {"GET / HTTP/1.1\r\nNo colon here\r\n\r\n", 400, BAD_REQUEST},
+      {"\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03", 400, BAD_REQUEST},  // a TLS hello
+      {std::string(100000, 'A'), 431, TOO_LARGE_HEAD},
+      {get("/" + std::string(20000, 'a')), 431, TOO_LARGE_HEAD},
       {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(16 * 1024, 'a') + ": b\r\n\r\n", 431,
-       ""},
+       TOO_LARGE_HEAD},
       {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX: " + std::string(16 * 1024, 'v') + "\r\n\r\n", 431,
-       ""},
+       TOO_LARGE_HEAD},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + std::string(200, 'X') +
+           ": 1\r\n\r\n",
+       200, INDEX},  // a long header name is still a header
+      {"OPTIONS * HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 204, ""},
+      // Lengths and framing that cannot be trusted.
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: abc\r\n\r\n", 400,
+       BAD_REQUEST},
+      {"POST /api/settings HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: "
+       "5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+       400, BAD_REQUEST},
+      {"POST /api/settings HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nTransfer-Encoding: "
+       "chunked\r\n\r\nfffffffffffffffff\r\n",
+       400, BAD_REQUEST},  // a chunk size beyond 64 bits
       // Oversized, invalid and hostile bodies.
       {"POST /api/settings HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2000000\r\n\r\n{", 413,
-       ""},
+       "413 Payload Too Large"},
       {post("\xff\xfe{\"provider\":\"gemini\"}"), 400, INVALID_SETTINGS},
       {post("{\"provider\":\"gem\xc3\x28ini\"}"), 400, INVALID_SETTINGS},
       {post("{\"provider\":"), 400, INVALID_SETTINGS},
@@ -166,14 +194,18 @@ TEST(DaemonAttack, HostileRequestsGetTheirStatusAndChangeNothing) {
       {post(std::string(100000, '[')), 400, INVALID_SETTINGS},
       {post(std::string(100000, '{')), 400, INVALID_SETTINGS},
       {post("{\"a\":" + std::string(100000, '[') + "}"), 400, INVALID_SETTINGS},
+      {"POST /api/ask HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: "
+       "9\r\n\r\n{\"prompt\"",
+       400, "{\"error\":\"Invalid prompt\"}"},
+      {"POST /api/models HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: "
+       "11\r\n\r\n[[[[[[[[[[[",
+       200, MODELS},  // the body is not read
   };
   for (const Case& c : cases) {
     const WireReply reply = send_raw(daemon.port(), c.raw);
     const std::string what = c.raw.substr(0, 60);
     EXPECT_EQ(reply.status, c.status) << what << "\n" << reply.head;
-    if (!c.body.empty()) {
-      EXPECT_EQ(reply.body, c.body) << what;
-    }
+    EXPECT_EQ(reply.body, c.body) << what;
     EXPECT_EQ(reply.body.find("sk-secret"), std::string::npos) << what;
     EXPECT_EQ(reply.body.find("root:"), std::string::npos) << what;
     ASSERT_TRUE(daemon.program().running()) << what << "\n" << daemon.program().error_output();

@@ -28,15 +28,16 @@ ProofDaemon::ProofDaemon(const TempDir& root, const std::string& extra_env_name,
       {"ZANLI_OPENAI_BASE_URL", "http://127.0.0.1:1/v1"},
   };
   if (!extra_env_name.empty()) env[extra_env_name] = extra_env_value;
-  port_ = free_loopback_port();
-  program_ = std::make_unique<RunningProgram>(
-      ZANLI_RUNNER_BIN,
-      std::vector<std::string>{"--port", std::to_string(port_), "--www-dir", root.file("app/www")},
-      env, root.path());
-  // The first answer means the port is open and the settings are loaded.
+  const auto args_for = [&root](int port) {
+    return std::vector<std::string>{"--port", std::to_string(port), "--www-dir",
+                                    root.file("app/www")};
+  };
+  program_ = start_listening_program(ZANLI_RUNNER_BIN, args_for, env, root.path(), port_);
+  // The port opens before the settings are loaded; the first answer means they are.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (request(port_, "GET", "/api/status").status != 200) {
-    if (std::chrono::steady_clock::now() > end || !program_->running()) {
+    if (std::chrono::steady_clock::now() > end || !program_->running() ||
+        !listening_ports(program_->pid()).contains(port_)) {
       throw std::runtime_error("daemon did not start: " + program_->output() +
                                program_->error_output());
     }

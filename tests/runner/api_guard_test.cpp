@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <optional>
 
 #include "runner/runner_harness.h"
@@ -15,7 +16,8 @@ struct Route {
   std::string method;
   std::string target;
   std::string body;
-  bool api;  // under /api/: guarded
+  bool api;    // under /api/: guarded
+  int status;  // the answer when the request is allowed
 };
 
 std::string raw_request(const Route& route, const std::optional<std::string>& host,
@@ -59,20 +61,23 @@ TEST(ApiGuard, HostAndOriginDecideForEveryApiRoute) {
       {"[not-v6]:80", false},
       {"", false},
   };
+  // The services behind models, key check and update check are unreachable, which each
+  // reports in a 200 answer of its own.
   const std::vector<Route> routes{
-      {"GET", "/api/status", "", true},
-      {"GET", "/api/settings", "", true},
-      {"POST", "/api/settings", "", true},  // body set per request below
-      {"POST", "/api/ask", "", true},
-      {"GET", "/api/models?api_key=secret-in-query", "", true},
-      {"GET", "/api/key-check", "", true},
-      {"POST", "/api/ota/check", "", true},
-      {"OPTIONS", "/api/settings", "", true},
-      {"GET", "/index.html", "", false},
-      {"GET", "/settings", "", false},
+      {"GET", "/api/status", "", true, 200},
+      {"GET", "/api/settings", "", true, 200},
+      {"POST", "/api/settings", "", true, 200},  // body set per request below
+      {"POST", "/api/ask", "", true, 200},
+      {"GET", "/api/models?api_key=secret-in-query", "", true, 200},
+      {"GET", "/api/key-check", "", true, 200},
+      {"POST", "/api/ota/check", "", true, 200},
+      {"OPTIONS", "/api/settings", "", true, 204},
+      {"GET", "/index.html", "", false, 200},
+      {"GET", "/settings", "", false, 302},  // the old admin address
   };
 
   int serial = 0;
+  int prompts_taken = 0;
   for (const auto& host_case : hosts) {
     const std::string own = "http://" + host_case.host.value_or("");
     const std::vector<std::pair<std::optional<std::string>, bool>> origins{
@@ -100,8 +105,23 @@ TEST(ApiGuard, HostAndOriginDecideForEveryApiRoute) {
                                   host_case.host.value_or("(none)") + " Origin " +
                                   origin.value_or("(none)");
         ASSERT_NE(reply.status, 0) << shown;
+        if (allowed && route.target == "/api/ask") {
+          // One prompt per two seconds: the rest are told to wait. The test takes each command
+          // as the app would, so the next prompt does not find the console busy.
+          if (reply.status == 200) {
+            EXPECT_EQ(read_text(command_path), "ask:" + marker) << shown;
+            std::filesystem::remove(command_path);
+            ++prompts_taken;
+          } else {
+            EXPECT_EQ(reply.status, 429) << shown;
+          }
+          continue;
+        }
         if (allowed) {
-          EXPECT_NE(reply.status, 403) << shown;
+          EXPECT_EQ(reply.status, route.status) << shown << "\n" << reply.body;
+          if (route.method == "POST" && route.target == "/api/settings") {
+            EXPECT_EQ(json::parse(read_text(daemon.settings_path()))["api_key"], marker) << shown;
+          }
           continue;
         }
         EXPECT_EQ(reply.status, 403) << shown;
@@ -113,6 +133,7 @@ TEST(ApiGuard, HostAndOriginDecideForEveryApiRoute) {
       }
     }
   }
+  EXPECT_GT(prompts_taken, 0);
   const std::string output = daemon.program().output();
   EXPECT_NE(output.find("[Runner] Refused POST /api/settings: Origin \"null\" is another site\n"),
             std::string::npos)

@@ -106,9 +106,14 @@ TEST(AskApi, TakesOnePromptPerTwoSeconds) {
     EXPECT_EQ(reply.header("Retry-After"), "2");
     EXPECT_EQ(reply.header("Content-Type"), "application/json");
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(accepted, 1);
+  // Every answer is in, so no command comes after the one the app is about to take.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (taken == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_EQ(taken, 1);
+  EXPECT_FALSE(fs::exists(command));
 
   // After the pause the next prompt goes through.
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));

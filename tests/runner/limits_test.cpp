@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <future>
 #include <thread>
 
 #include "http/http_server.h"
@@ -191,44 +190,9 @@ TEST(RunnerLimits, AnswersEveryRequestWhenMoreClientsThanTheCapAskAtOnce) {
   EXPECT_EQ(answered, 150);
 }
 
-TEST(RunnerLimits, SurvivesMalformedAndHostileRequests) {
+// Hostile requests, each with the answer it must get, are in the daemon attack proof.
+TEST(RunnerLimits, SurvivesClientsThatVanishInTheMiddleOfARequest) {
   Daemon daemon;
-  const std::vector<std::string> hostile{
-      "\r\n\r\n",
-      "GET\r\n\r\n",
-      "GET / HTTP/1.1\r\nContent-Length: abc\r\n\r\n",
-      "GET / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
-      "POST /api/settings HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nfffffffffffffffff\r\n",
-      "POST /api/settings HTTP/1.1\r\nContent-Length: 5\r\n\r\n\xff\xfe\x00\x01\x02",
-      "POST /api/ask HTTP/1.1\r\nContent-Length: 9\r\n\r\n{\"prompt\"",
-      "POST /api/models HTTP/1.1\r\nContent-Length: 11\r\n\r\n[[[[[[[[[[[",
-      std::string("GET /\0/ HTTP/1.1\r\n\r\n", 20),
-      "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\n",
-      "GET / HTTP/1.1\r\n" + std::string(200, 'X') + ": 1\r\n\r\n",
-      "\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03",
-      "GET /../../../../etc/passwd HTTP/1.1\r\n\r\n",
-      "GET /%00 HTTP/1.1\r\n\r\n",
-      "OPTIONS * HTTP/1.1\r\n\r\n",
-      "GET http://evil/api/status HTTP/1.1\r\n\r\n",
-      std::string(100000, 'A'),
-  };
-  // In parallel: requests that never complete their head each wait for the read time-out.
-  std::vector<std::future<std::string>> answers;
-  for (const auto& raw : hostile) {
-    answers.push_back(std::async(std::launch::async, [&daemon, raw] {
-      return exchange_raw(daemon.port(), raw, std::chrono::seconds(90));
-    }));
-  }
-  for (std::size_t i = 0; i < hostile.size(); ++i) {
-    const std::string& raw = hostile[i];
-    const std::string answer = answers[i].get();
-    if (!answer.empty()) {
-      const Reply reply = parse_reply(answer);
-      EXPECT_TRUE(reply.status == 400 || reply.status == 404 || reply.status == 413 ||
-                  reply.status == 431 || reply.status == 200 || reply.status == 204)
-          << reply.status << " for " << raw.substr(0, 40);
-    }
-  }
   // Half-sent requests whose clients vanish.
   for (int i = 0; i < 20; ++i) {
     Connection gone(daemon.port());

@@ -251,8 +251,14 @@ TEST_F(OtaApi, ADownloadStopsAtTheManifestsSizePlusOneMebibyte) {
     EXPECT_EQ(read_text(program64_), OLD_PROGRAM);
     EXPECT_EQ(read_text(program_), OLD_PROGRAM);
     EXPECT_FALSE(fs::exists(marker_));
-    if (fs::exists(download_)) {
-      EXPECT_LE(fs::file_size(download_), limit) << announced;
+    // Stopped, not fetched whole and thrown away: refused before the first byte when the size
+    // was announced; otherwise the part written up to the cap stays until the next attempt.
+    if (announced) {
+      EXPECT_FALSE(fs::exists(download_));
+    } else {
+      ASSERT_TRUE(fs::exists(download_));
+      EXPECT_GT(fs::file_size(download_), 0u);
+      EXPECT_LE(fs::file_size(download_), limit);
     }
   }
   EXPECT_NE(daemon_->program().output().find("[OTA] Update download larger than"),

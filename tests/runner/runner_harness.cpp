@@ -139,20 +139,6 @@ Reply send_request(int port, const std::string& method, const std::string& targe
   return parse_reply(exchange_raw(port, raw));
 }
 
-bool wait_until_listening(int port, RunningProgram& program, std::chrono::milliseconds timeout) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < until) {
-    const int fd = connect_loopback(port);
-    if (fd >= 0) {
-      ::close(fd);
-      return true;
-    }
-    if (!program.running()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
 std::string read_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream buffer;
@@ -181,11 +167,13 @@ Daemon::Daemon(Setup setup) {
   };
   for (const auto& [name, value] : setup.env) env[name] = value;
 
-  port_ = free_loopback_port();
-  std::vector<std::string> args{"--port", std::to_string(port_), "--www-dir", www_dir()};
-  args.insert(args.end(), setup.extra_args.begin(), setup.extra_args.end());
-  program_ = std::make_unique<RunningProgram>(ZANLI_RUNNER_BIN, args, env, root_.path());
-  if (!wait_until_listening(port_, *program_, std::chrono::seconds(60))) {
+  const auto args_for = [&](int port) {
+    std::vector<std::string> args{"--port", std::to_string(port), "--www-dir", www_dir()};
+    args.insert(args.end(), setup.extra_args.begin(), setup.extra_args.end());
+    return args;
+  };
+  program_ = start_listening_program(ZANLI_RUNNER_BIN, args_for, env, root_.path(), port_);
+  if (!listening_ports(program_->pid()).contains(port_)) {
     throw std::runtime_error("daemon did not start: " + program_->output() +
                              program_->error_output());
   }

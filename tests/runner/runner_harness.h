@@ -95,9 +95,6 @@ class Daemon {
   std::unique_ptr<RunningProgram> program_;
 };
 
-// Waits until something accepts connections on the port (false when `program` ended first).
-bool wait_until_listening(int port, RunningProgram& program, std::chrono::milliseconds timeout);
-
 std::string read_text(const std::string& path);
 
 }  // namespace zanli::test

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -43,7 +46,20 @@ TEST(SettingsApi, ASaveWaitsWhileTheAppHoldsTheSettingsLock) {
   std::thread phone([&] {
     reply = daemon.post("/api/settings", json{{"api_key", GOOGLE_KEY}}.dump());
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // The kernel lists a process blocked on a lock as a waiter ("->") of the lock file's inode.
+  struct stat lock_file {};
+  ASSERT_EQ(::stat(settings_lock_path(daemon.settings_path()).c_str(), &lock_file), 0);
+  char device[16];
+  std::snprintf(device, sizeof device, "%02x:%02x:", major(lock_file.st_dev),
+                minor(lock_file.st_dev));
+  const std::string waiter = "-> FLOCK  ADVISORY  WRITE " + std::to_string(daemon.program().pid()) +
+                             " " + device + std::to_string(lock_file.st_ino) + " ";
+  bool waiting = false;
+  for (int i = 0; i < 3000 && !waiting; ++i) {
+    waiting = read_text("/proc/locks").find(waiter) != std::string::npos;
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(waiting) << read_text("/proc/locks");
   EXPECT_EQ(read_text(daemon.settings_path()).find(GOOGLE_KEY), std::string::npos);
   app_writing.reset();
   phone.join();

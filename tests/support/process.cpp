@@ -131,6 +131,66 @@ int free_loopback_port() {
   return ntohs(addr.sin_port);
 }
 
+std::set<int> listening_ports(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::set<std::string> sockets;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(proc + "/fd", error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code link_error;
+    const std::string target = std::filesystem::read_symlink(it->path(), link_error).string();
+    // "socket:[12345]": the inode number that the tables below name.
+    if (!link_error && target.starts_with("socket:[")) {
+      sockets.insert(target.substr(8, target.size() - 9));
+    }
+  }
+  std::set<int> ports;
+  for (const char* table : {"/net/tcp", "/net/tcp6"}) {
+    std::istringstream lines(slurp(proc + table));
+    std::string line;
+    std::getline(lines, line);  // the column names
+    while (std::getline(lines, line)) {
+      // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ...
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+          timeout >> inode;
+      const auto colon = local.rfind(':');
+      if (state == "0A" && colon != std::string::npos && sockets.contains(inode)) {
+        ports.insert(std::stoi(local.substr(colon + 1), nullptr, 16));
+      }
+    }
+  }
+  return ports;
+}
+
+std::unique_ptr<RunningProgram> start_listening_program(
+    const std::string& program, const std::function<std::vector<std::string>(int)>& args_for,
+    const std::map<std::string, std::string>& extra_env, const std::string& working_dir, int& port,
+    std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    port = free_loopback_port();
+    auto started =
+        std::make_unique<RunningProgram>(program, args_for(port), extra_env, working_dir);
+    while (std::chrono::steady_clock::now() < until) {
+      // Its own socket, not merely something answering on the port: another test's daemon may
+      // have taken the port first. Until it runs the program, the child holds this process's
+      // sockets too.
+      if (listening_ports(started->pid()).contains(port) &&
+          !listening_ports(::getpid()).contains(port)) {
+        return started;
+      }
+      if (!started->running()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const bool lost_the_port =
+        !started->running() &&
+        started->error_output().find("Address already in use") != std::string::npos;
+    if (!lost_the_port || std::chrono::steady_clock::now() >= until) return started;
+  }
+}
+
 void write_script(const std::string& path, const std::string& body) {
   std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
   ::chmod(path.c_str(), 0755);

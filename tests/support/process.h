@@ -3,7 +3,10 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,8 +39,24 @@ class RunningProgram {
   std::string stdout_path_, stderr_path_;
 };
 
-// A free TCP port on 127.0.0.1 (bound and released; fine for tests on one machine).
+// A free TCP port on 127.0.0.1, bound and released: another process may take it before the
+// caller does. Good for an address where nothing listens; a daemon is started with
+// start_listening_program instead.
 int free_loopback_port();
+
+// The TCP ports on which pid itself listens: its socket descriptors found among the kernel's
+// listening sockets. Another program listening on the same port is not counted.
+std::set<int> listening_ports(pid_t pid);
+
+// Starts a program that listens on the port given in its arguments (args_for(port)) and waits
+// until it does. A picked port may be taken by someone else before the program binds it; the
+// program then fails with "Address already in use", and it is started again on another port.
+// Returns the program with `port` set, listening; or, when it ended for another reason or never
+// listened within the time-out, as it is then (listening_ports(pid) does not hold the port).
+std::unique_ptr<RunningProgram> start_listening_program(
+    const std::string& program, const std::function<std::vector<std::string>(int)>& args_for,
+    const std::map<std::string, std::string>& extra_env, const std::string& working_dir, int& port,
+    std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // The children of parent whose program name (/proc/PID/comm) is comm.
 std::vector<pid_t> child_processes(pid_t parent, const std::string& comm);

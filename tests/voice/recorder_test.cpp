@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "files/files.h"
 #include "support/temp_dir.h"
 #include "voice/voice_recorder.h"
 #include "voice_fixture.h"
@@ -54,8 +55,15 @@ TEST(StopRecording, RecorderThatEndedOnItsOwnIsReaped) {
   ASSERT_TRUE(recorder.process);
   ASSERT_TRUE(test::wait_until([&] { return tools.log().size() == 1; }));
   EXPECT_EQ(tools.log().front().rfind("arecord|-D|default|", 0), 0u);
+  const pid_t pid = recorder.process->pid();
+  // Ended and not yet reaped: a zombie until the stop.
+  ASSERT_TRUE(test::wait_until([&] {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat").value_or("");
+    return stat.substr(stat.rfind(')') + 1, 3) == " Z ";
+  }));
   stop_recording(recorder);
   EXPECT_FALSE(recorder.process);
+  EXPECT_NE(::kill(pid, 0), 0);  // reaped: the pid is gone
 }
 
 TEST(RecordingTimeExceeded, StrictlyMoreThanTenSeconds) {

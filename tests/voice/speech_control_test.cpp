@@ -89,9 +89,10 @@ TEST(StopSpeech, ReleasedSlotIsNotKilledAgainAndFullTableRefusesToRun) {
   ASSERT_GE(slot, 0);
   release_speech_group(control, slot);
   stop_speech(control);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(group_alive(finished));
-  end_group(finished);
+  // A kill from the stop was sent before it returned, and a shell killed that way ends by
+  // SIGKILL whatever comes after; only an untouched one ends by this SIGTERM.
+  ::kill(-finished, SIGTERM);
+  EXPECT_EQ(wait_for_signal(finished), SIGTERM);
 }
 
 }  // namespace

@@ -32,7 +32,10 @@ std::vector<ButtonCode> drain(Channel<ButtonCode>& input) {
 class WindowEvents : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!file_exists(test::XVFB_PATH)) GTEST_SKIP() << "Xvfb (Debian xvfb) is not installed";
+    if (!file_exists(test::XVFB_PATH)) {
+      if (test::all_suites_required()) FAIL() << "Xvfb (Debian xvfb) is not installed";
+      GTEST_SKIP() << "Xvfb (Debian xvfb) is not installed";
+    }
     ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
     env_.set("DISPLAY", display_.name());
     env_.set("WAYLAND_DISPLAY", "");

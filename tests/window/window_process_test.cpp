@@ -68,7 +68,10 @@ class ExpectedFrames {
 class WindowedApp : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!file_exists(XVFB_PATH)) GTEST_SKIP() << "Xvfb (Debian xvfb) is not installed";
+    if (!file_exists(XVFB_PATH)) {
+      if (all_suites_required()) FAIL() << "Xvfb (Debian xvfb) is not installed";
+      GTEST_SKIP() << "Xvfb (Debian xvfb) is not installed";
+    }
     display_ = std::make_unique<VirtualDisplay>();
     ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
   }
@@ -176,8 +179,6 @@ TEST_F(WindowedApp, KeysDriveTheScreensAndClosingEndsTheApp) {
   }
   EXPECT_TRUE(tall == bar + chat + bar) << "letterboxed frame";
 
-  // (After the start-up update check, as in the test below.)
-  EXPECT_TRUE(app.wait_for_output("checking fallback...\n", 30s)) << app.output();
   ASSERT_TRUE(request_window_close(display_->name(), std::stoul(window_)));
   EXPECT_EQ(app.wait(30s), 0) << app.output() << app.error_output();
   EXPECT_NE(app.output().find("ZANLI-AI closed cleanly.\n"), std::string::npos) << app.output();
@@ -211,10 +212,6 @@ TEST(WindowWithoutDisplay, AppSaysSoAndRunsOn) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_TRUE(file_exists(frame_png));
-  // Not before the start-up update check has given up on its closed ports: a job thread still
-  // reading the overrides while the process exits is a known race of its own.
-  EXPECT_TRUE(app.wait_for_output("checking fallback...\n", 30s)) << app.output();
-  std::this_thread::sleep_for(500ms);
   app.signal(SIGTERM);
   EXPECT_EQ(app.wait(30s), 0) << app.output() << app.error_output();
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <iostream>
 
@@ -23,7 +24,9 @@ namespace {
 
 using nlohmann::json;
 
-const std::vector<std::string> TIMEOUT_OPTIONS = {"--connect-timeout", "10", "--max-time", "25"};
+// Nothing to destroy: the job may still be running while the app's exit handlers run.
+constexpr std::array<const char*, 4> TIMEOUT_OPTIONS = {"--connect-timeout", "10", "--max-time",
+                                                        "25"};
 
 // The recording, or the failure message for the user.
 Result<std::string, std::string> read_recording(const std::string& path) {
