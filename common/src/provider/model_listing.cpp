@@ -29,10 +29,14 @@ std::vector<std::string> strings_of(const json& array, const char* key, bool str
 }  // namespace
 
 RunResult fetch_model_listing(const std::string& base, const std::string& key, ListingClient client,
-                              const CurlLimits& limits) {
+                              const CurlLimits& limits,
+                              const std::vector<std::string>& extra_options) {
   const bool daemon = client == ListingClient::Daemon;
   CurlCall call;
-  call.options = {"-4", "-s", "-L"};
+  // A redirect would take the daemon's request to an address nobody checked.
+  call.options = {"-4", "-s"};
+  if (!daemon) call.options.emplace_back("-L");
+  call.options.insert(call.options.end(), extra_options.begin(), extra_options.end());
   // An address from a client must not make curl read local files.
   if (daemon) call.options.insert(call.options.end(), {"--proto", "=http,https"});
   for (std::string& option : curl_limit_options(limits)) call.options.push_back(std::move(option));
@@ -40,14 +44,14 @@ RunResult fetch_model_listing(const std::string& base, const std::string& key, L
   call.url = base + "/models";
   if (!key.empty()) call.headers.push_back("Authorization: Bearer " + key);
   RunOptions run_options;
-  if (daemon) run_options.max_stdout_bytes = MAX_LISTING_BYTES;
+  run_options.max_stdout_bytes = MAX_LISTING_BYTES;
   return run_curl(call, run_options);
 }
 
 ListingContent read_model_listing(std::string_view answer, ListingReading reading) {
   const bool daemon = reading == ListingReading::Daemon;
   ListingContent content;
-  if (daemon && !json_nesting_at_most(answer, MAX_REQUEST_JSON_DEPTH)) {
+  if (!json_nesting_at_most(answer, MAX_REQUEST_JSON_DEPTH)) {
     content.json_error = "nested too deep";
     return content;
   }

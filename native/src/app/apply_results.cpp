@@ -37,6 +37,7 @@ void apply_chat_result(AppState& state, ChatResult result) {
                        "ChatGPT API key.");
     return;
   }
+  result.text = shorten_answer(std::move(result.text));
   append_message(state, "assistant", result.text);
   if (state.settings.voice_output) {
     stop_speech(*state.speech);

@@ -4,11 +4,20 @@
 
 #include "jobs/jobs.h"
 #include "state/app_state.h"
+#include "text/utf8.h"
 
 namespace zanli {
 
 void append_message(AppState& state, std::string role, std::string content) {
   state.messages.push_back({std::move(role), std::move(content)});
+}
+
+std::string shorten_answer(std::string text) {
+  if (text.size() <= MAX_ANSWER_BYTES) return text;
+  text.resize(utf8_prefix(text, MAX_ANSWER_BYTES).size());
+  text += "\n\n";
+  text += ANSWER_SHORTENED_NOTE;
+  return text;
 }
 
 void send_prompt(AppState& state, std::string text) {

@@ -6,8 +6,10 @@
 
 namespace zanli::runner {
 
-ModelListing daemon_model_listing(const std::string& base, const std::string& key) {
-  const auto ran = fetch_model_listing(base, key, ListingClient::Daemon);
+ModelListing daemon_model_listing(const std::string& base, const std::string& key,
+                                  const std::vector<std::string>& extra_options) {
+  const auto ran =
+      fetch_model_listing(base, key, ListingClient::Daemon, MODEL_LIST_LIMITS, extra_options);
 
   ModelListing listing;
   if (!ran) return listing;
