@@ -204,12 +204,14 @@ TEST_F(LaunchScript, AMissingOrNotExecutableProgramStartsItsBackup) {
 // script; a timer beside the program once let some of these runs pass their trial.
 TEST_F(LaunchScript, AProgramThatCrashesAtOnceIsPutBackEveryTime) {
   use_machine("aarch64");
-  for (int run = 0; run < 10; ++run) {
+  for (int run = 0; run < 20; ++run) {
     SCOPED_TRACE(run);
     std::filesystem::remove(log);
-    install_on_trial({"kill -SEGV $$", "kill -SEGV $$"});
+    install_on_trial({});
+    // Dies as soon as it starts, as a program that segfaults at once does.
+    test::write_script(program64(), "kill -SEGV $$");
     ASSERT_EQ(launch("./launch.sh", app), 0);
-    EXPECT_EQ(app_runs(), "app_new\napp_new\napp_old\n");
+    EXPECT_EQ(app_runs(), "app_old\n");
     EXPECT_NE(read_file(program64()).value_or("").find("echo app_old"), std::string::npos);
     EXPECT_FALSE(file_exists(program64() + ".trial"));
   }
@@ -260,11 +262,11 @@ TEST_F(LaunchScript, AnInstallDuringATrialKeepsTheTriedBackup) {
 
 TEST_F(LaunchScript, APlantedLinkAtThePidFileIsNotFollowed) {
   use_machine("aarch64");
+  // A link to where no file is yet: writing through it would create the file.
   const std::string victim = sd.file("victim.txt");
-  std::ofstream(victim) << "keep";
   std::filesystem::create_symlink(victim, tmp.file("zanli-ai-runner.pid"));
   ASSERT_EQ(launch("./launch.sh", app), 0);
-  EXPECT_EQ(read_file(victim).value_or(""), "keep");
+  EXPECT_FALSE(std::filesystem::exists(victim));
 }
 
 }  // namespace
