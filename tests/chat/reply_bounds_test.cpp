@@ -6,6 +6,7 @@
 #include "chat/chat_fixture.h"
 #include "conversation/conversation_state.h"
 #include "provider/service_reply.h"
+#include "text/json_text.h"
 #include "text/utf8.h"
 
 namespace zanli::test {

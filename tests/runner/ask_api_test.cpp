@@ -99,7 +99,8 @@ TEST(AskApi, TakesOnePromptPerTwoSeconds) {
     }
   });
   std::vector<std::future<Reply>> replies;
-  for (int i = 0; i < 20; ++i) {
+  // As many at once as one machine may have connections open.
+  for (int i = 0; i < 8; ++i) {
     replies.push_back(std::async(std::launch::async, [&daemon, i] {
       return daemon.post("/api/ask", json{{"prompt", "prompt " + std::to_string(i)}}.dump());
     }));

@@ -226,8 +226,10 @@ TEST(RunnerLimits, SurvivesMalformedAndHostileRequests) {
     const std::string answer = answers[i].get();
     if (!answer.empty()) {
       const Reply reply = parse_reply(answer);
+      // 503: more of them at once than one machine may have connections open.
       EXPECT_TRUE(reply.status == 400 || reply.status == 404 || reply.status == 413 ||
-                  reply.status == 431 || reply.status == 200 || reply.status == 204)
+                  reply.status == 431 || reply.status == 200 || reply.status == 204 ||
+                  reply.status == 503)
           << reply.status << " for " << raw.substr(0, 40);
     }
   }

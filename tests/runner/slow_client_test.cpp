@@ -86,7 +86,9 @@ TEST(SlowClients, ABodyThatKeepsComingIsTaken) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     // Past the others' stall allowance, a request from the same machine makes room: the
     // stalled bodies go, this one stays.
-    if (i == 16) EXPECT_EQ(status_from(daemon.port(), 1).status, 200);
+    if (i == 16) {
+      EXPECT_EQ(status_from(daemon.port(), 1).status, 200);
+    }
   }
   EXPECT_EQ(parse_reply(phone.receive_until(holds_whole_reply, seconds(30))).status, 200);
 }
