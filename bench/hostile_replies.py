@@ -6,6 +6,7 @@ case, how much the app's peak resident memory (VmHWM) grew while it handled:
   word      a Gemini answer that is one 10 MB word (asked through the command file)
   brackets  a reply of 10 MB of "[" (asked through the command file)
   manifest  an endless update manifest (the check at start-up and its fallback)
+and, for comparison, the same for an ordinary short answer ("short").
 
 Usage: bench/hostile_replies.py [path/to/zanli-ai-native]   (default: the release build)
 """
@@ -19,11 +20,13 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-APP = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "build/release/bin/zanli-ai-native")
+APP = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+                      os.path.join(HERE, "build/release/bin/zanli-ai-native"))
 TEN_MB = 10 * 1000 * 1000
 WORD_REPLY = ('{"candidates":[{"content":{"parts":[{"text":"' + "a" * TEN_MB +
               '"}],"role":"model"}}]}').encode()
 BRACKETS = b"[" * TEN_MB
+SHORT_REPLY = b'{"candidates":[{"content":{"parts":[{"text":"Hello there."}],"role":"model"}}]}'
 
 
 def make_handler(case, seen):
@@ -64,7 +67,8 @@ def make_handler(case, seen):
             seen.append(self.path)
             length = int(self.headers.get("Content-Length", "0"))
             self.rfile.read(length)
-            self.answer(WORD_REPLY if case == "word" else BRACKETS)
+            replies = {"word": WORD_REPLY, "brackets": BRACKETS}
+            self.answer(replies.get(case, SHORT_REPLY))
 
     return Handler
 
@@ -131,7 +135,7 @@ def main():
     if not os.access(APP, os.X_OK):
         sys.exit(f"no app at {APP}; build the release preset first")
     print("case       peak before   peak after   growth   (KiB, VmHWM)")
-    for case in ("word", "brackets", "manifest"):
+    for case in ("short", "word", "brackets", "manifest"):
         before, after, requests = run(case)
         print(f"{case:<10} {before:>11} {after:>12} {after - before:>8}   ({requests} requests)")
 
