@@ -7,6 +7,7 @@
 #include "framebuffer/framebuffer.h"
 #include "graphics/font.h"
 #include "graphics/text.h"
+#include "text/utf8.h"
 
 namespace zanli {
 namespace {
@@ -90,7 +91,12 @@ TEST_F(TextTest, MeasureIsTheSumOfTruncatedAdvances) {
 
   for (const float size : {13.0f, 16.05f, 20.0f, 34.0f}) {
     const std::string text = "Where should we start? 🚀 Ünïcödé…";
-    gfx_.draw_text(text, 0, 0, 0xFFFFFFFF, size);
+    // One character at a time: a line stops at the surface's edge, and each must be cached.
+    for (const char32_t c : std::u32string(U"Where should we start? 🚀 Ünïcödé…")) {
+      std::string one;
+      append_utf8(one, c);
+      gfx_.draw_text(one, 0, 0, 0xFFFFFFFF, size);
+    }
     int pen = 0;
     for (const char32_t c : std::u32string(U"Where should we start? 🚀 Ünïcödé…")) {
       pen += gfx_.cache().at(GlyphKey{c, size_key(size)}).advance;
