@@ -45,11 +45,16 @@ SmallFile read_small_file(const std::string& path, std::size_t max_bytes, std::s
     ::close(fd);
     return SmallFile::Unusable;
   }
-  // One byte more than allowed tells a file that grew past the limit while being read.
-  text.resize(max_bytes + 1);
+  // Sized by the file (it is read every frame); one byte more tells a file that grew while
+  // being read, and it may grow up to one byte past the limit, which then refuses it.
+  text.resize(static_cast<std::size_t>(info.st_size) + 1);
   std::size_t length = 0;
   bool failed = false;
-  while (length < text.size()) {
+  while (true) {
+    if (length == text.size()) {
+      if (text.size() > max_bytes) break;
+      text.resize(max_bytes + 1);
+    }
     const ssize_t n = ::read(fd, text.data() + length, text.size() - length);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failed = true;
