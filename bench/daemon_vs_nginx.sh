@@ -5,13 +5,14 @@
 # Target: static files at no less than 0.7 x nginx, under 8 MiB resident.
 #
 # Usage: bench/daemon_vs_nginx.sh [path/to/zanli-ai-runner]   (default: the release build)
-# Environment: DURATION (seconds per run, default 10), CONNECTIONS (default 16), THREADS (2).
+# Environment: DURATION (seconds per run, default 10), CONNECTIONS (default 8, as many as the
+# daemon keeps open for one address), THREADS (2).
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 runner=${1:-$here/build/release/bin/zanli-ai-runner}
 duration=${DURATION:-10}
-connections=${CONNECTIONS:-16}
+connections=${CONNECTIONS:-8}
 threads=${THREADS:-2}
 
 for tool in wrk nginx python3; do

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "conversation/conversation_state.h"
 #include "support/frame_rig.h"
 
 namespace zanli::bench {
@@ -49,6 +50,12 @@ const std::vector<Scene>& scenes() {
          s.keyboard = {4, 4, "best boss tactics"};
        }},
       {"QrPanel", [](AppState& s) { s.screen = Screen::QrLogin; }},
+      // The longest answer the transcript keeps: a hostile reply of one word, cut to size.
+      {"LongestAnswer",
+       [](AppState& s) {
+         s.messages.push_back({"user", "hi"});
+         s.messages.push_back({"assistant", shorten_answer(std::string(10'000'000, 'a'))});
+       }},
   };
   return all;
 }

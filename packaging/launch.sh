@@ -6,9 +6,9 @@
 #
 # Updates keep the previous program of each name as "<name>.bak". When the app's program is
 # missing or not executable, its backup is started instead. A newly installed program is on
-# trial ("<name>.trial" beside it) until it has run for 10 s: if it ends abnormally (a signal,
-# or exit status 101) before that twice in a row, its backup is put back in its place and
-# started. A program that survived its trial is never put back.
+# trial ("<name>.trial" beside it) until one run of it has lasted 10 s: if it ends abnormally (a
+# signal, or exit status 101, 126 or 127) sooner twice in a row, its backup is put back in its
+# place and started. A program that survived its trial is never put back.
 
 cd "$(dirname "$0")" || exit 1
 APP_DIR="$(pwd)"
@@ -38,7 +38,10 @@ fi
 
 "$RUNNER" --www-dir "$APP_DIR/www" &
 runner_pid=$!
-echo "$runner_pid" > "$RUNNER_PID_FILE"
+# The folder is shared: a link planted under the pid file's name must not be followed, so the
+# name is removed and created anew (noclobber creates exclusively).
+rm -f "$RUNNER_PID_FILE"
+(set -C && echo "$runner_pid" > "$RUNNER_PID_FILE") 2>/dev/null
 
 stop_runner() {
   kill "$runner_pid" 2>/dev/null
@@ -60,9 +63,10 @@ choose_program() {
   fi
 }
 
-# A signal ends a program with a status above 128; 101 is the app's failure at start-up.
+# A signal ends a program with a status above 128; 101 is the app's failure at start-up; 126
+# and 127 are a program the system cannot run (built for another machine, loader missing).
 ended_abnormally() {
-  [ "$1" -eq 101 ] || [ "$1" -gt 128 ]
+  [ "$1" -eq 101 ] || [ "$1" -eq 126 ] || [ "$1" -eq 127 ] || [ "$1" -gt 128 ]
 }
 
 # The trial marker's first line is the install's stamp; each abnormal end adds a line.
@@ -78,36 +82,40 @@ restore_backup() {
   echo "[Launch] $(basename "$NATIVE") ended abnormally twice on its trial; restored $(basename "$BACKUP")"
 }
 
+# Seconds since boot in hundredths: the clock may be set while the app runs, uptime is not.
+now_centis() {
+  if read -r up _ < /proc/uptime 2>/dev/null; then
+    whole="${up%.*}"
+    frac="${up#*.}"
+    frac="${frac#0}"
+    echo $((whole * 100 + ${frac:-0}))
+  else
+    echo $(($(date +%s) * 100))
+  fi
+}
+
 while :; do
   rm -f "$RESTART_MARKER"
   choose_program
   stamp=""
-  timer_pid=""
   if [ "$program" = "$NATIVE" ] && [ -f "$TRIAL" ]; then
     stamp="$(first_line "$TRIAL")"
-    # Still running after the trial time: the trial is passed. A marker with another stamp
-    # belongs to a newer install and is left alone.
-    (
-      sleep "$TRIAL_SECONDS" &
-      sleep_pid=$!
-      trap 'kill "$sleep_pid" 2>/dev/null; exit 0' TERM
-      wait "$sleep_pid" || exit 0
-      [ "$(first_line "$TRIAL")" = "$stamp" ] && rm -f "$TRIAL"
-    ) > /dev/null 2>&1 &
-    timer_pid=$!
   fi
+  # The trial is judged by the time the program ran, taken around it: nothing runs beside the
+  # program that could end the trial while it is failing.
+  started=$(now_centis)
   "$program"
   status=$?
-  if [ -n "$timer_pid" ]; then
-    kill "$timer_pid" 2>/dev/null
-    wait "$timer_pid" 2>/dev/null
-  fi
+  ran=$(($(now_centis) - started))
   if [ -f "$RESTART_MARKER" ]; then
     rm -f "$RESTART_MARKER"
     continue
   fi
-  if [ -n "$timer_pid" ] && [ -f "$TRIAL" ] && [ "$(first_line "$TRIAL")" = "$stamp" ]; then
-    if ended_abnormally "$status"; then
+  # A marker with another stamp belongs to a newer install and is left alone.
+  if [ -n "$stamp" ] && [ -f "$TRIAL" ] && [ "$(first_line "$TRIAL")" = "$stamp" ]; then
+    if [ "$ran" -ge $((TRIAL_SECONDS * 100)) ]; then
+      rm -f "$TRIAL"
+    elif ended_abnormally "$status"; then
       echo abnormal >> "$TRIAL"
       [ "$(grep -c abnormal "$TRIAL")" -lt 2 ] && continue
       restore_backup && continue

@@ -91,7 +91,12 @@ TEST_F(TextTest, MeasureIsTheSumOfTruncatedAdvances) {
 
   for (const float size : {13.0f, 16.05f, 20.0f, 34.0f}) {
     const std::string text = "Where should we start? 🚀 Ünïcödé…";
-    gfx_.draw_text(text, 0, 0, 0xFFFFFFFF, size);
+    // One character at a time: a line stops at the surface's edge, and each must be cached.
+    for (const char32_t c : std::u32string(U"Where should we start? 🚀 Ünïcödé…")) {
+      std::string one;
+      append_utf8(one, c);
+      gfx_.draw_text(one, 0, 0, 0xFFFFFFFF, size);
+    }
     int pen = 0;
     for (const char32_t c : std::u32string(U"Where should we start? 🚀 Ünïcödé…")) {
       pen += gfx_.cache().at(GlyphKey{c, size_key(size)}).advance;
@@ -144,7 +149,6 @@ TEST_F(TextTest, TextIsCutAtTheSurfaceEdges) {
 
 TEST_F(TextTest, WrapRules) {
   const int ab_cd = gfx_.measure_text("ab cd", 20.0f);
-  const std::string long_word(40, 'W');
   struct Case {
     const char* name;
     std::string text;
@@ -160,8 +164,6 @@ TEST_F(TextTest, WrapRules) {
       {"carriage return is white space", "one\r\ntwo", 500, {"one", "two"}},
       {"exact fit", "ab cd", ab_cd, {"ab cd"}},
       {"one pixel short", "ab cd", ab_cd - 1, {"ab", "cd"}},
-      {"long word stands alone", "hi " + long_word + " yo", 200, {"hi", long_word, "yo"}},
-      {"long word first", long_word + " yo", 200, {long_word, "yo"}},
       {"greedy fill",
        "the quick brown fox jumps",
        gfx_.measure_text("the quick brown", 20.0f),
@@ -170,6 +172,43 @@ TEST_F(TextTest, WrapRules) {
   for (const Case& c : cases) {
     EXPECT_EQ(gfx_.wrap_text(c.text, c.max_width), c.lines) << c.name;
   }
+}
+
+// A word wider than its line (a hostile answer of one 64 KiB word) is broken between
+// characters, each line as full as it goes, instead of making one line as wide as the word.
+TEST_F(TextTest, AWordWiderThanItsLineIsBrokenBetweenCharacters) {
+  const std::string ascii(40, 'W');
+  std::string accented;
+  for (int i = 0; i < 300; ++i) accented += "\xC3\xA9";  // é, two bytes each
+  for (const std::string& word : {ascii, accented}) {
+    const auto lines = gfx_.wrap_text("hi " + word + " yo", 200);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "hi");
+    std::string rejoined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_LE(gfx_.measure_text(lines[i], 20.0f), 200) << i;
+      if (i > 0 && i + 1 < lines.size() && lines[i + 1] != "yo") {
+        // A full line: one more character of the word would not have fitted.
+        const std::string next = lines[i + 1].substr(0, word == ascii ? 1 : 2);
+        EXPECT_GT(gfx_.measure_text(lines[i] + next, 20.0f), 200) << i;
+      }
+      rejoined += lines[i];
+    }
+    EXPECT_EQ(rejoined, "hi" + word + (lines.back() == "yo" ? "yo" : " yo"));
+  }
+}
+
+// Characters past the clip's right edge cannot show; stopping there changes no pixel.
+TEST_F(TextTest, ALongLineDrawsTheSameAsItsVisibleStart) {
+  std::string line;
+  while (line.size() < 200000) line += "The quick brown fox jumps. ";
+  const Rect clip{10, 0, 120, 60};
+  gfx_.draw_text(line, 4, 10, 0xFFFFFFFF, 20.0f, clip);
+  const std::vector<Color> long_line = fb_.pixels;
+  clear(fb_, BG);
+  gfx_.draw_text(line.substr(0, 40), 4, 10, 0xFFFFFFFF, 20.0f, clip);
+  EXPECT_EQ(fb_.pixels, long_line);
+  EXPECT_GE(ink().right, 120);
 }
 
 TEST_F(TextTest, WrapMeasuresAtTwentyPixels) {

@@ -43,7 +43,8 @@ std::string run_command(const std::string& command) {
 // One wrk run; fails the test on any socket error or non-2xx/3xx answer.
 void load_with_wrk(int port, const std::string& path, long seconds) {
   const std::string out =
-      run_command("wrk -t2 -c64 -d" + std::to_string(seconds) +
+      // As many connections as one machine may hold.
+      run_command("wrk -t2 -c8 -d" + std::to_string(seconds) +
                   "s --timeout 30s http://127.0.0.1:" + std::to_string(port) + path + " 2>&1");
   std::smatch requests;
   ASSERT_TRUE(std::regex_search(out, requests, std::regex(R"((\d+) requests in)"))) << out;
@@ -84,8 +85,10 @@ TEST(DaemonAttack, AnswersNormalRequestsAmongHundredsOfIdleAndSlowConnections) {
   TempDir root;
   ProofDaemon daemon(root);
   std::vector<std::unique_ptr<Socket>> idle, slow;
-  for (int i = 0; i < 200; ++i) idle.push_back(std::make_unique<Socket>(daemon.port()));
-  for (int i = 0; i < 100; ++i) slow.push_back(std::make_unique<Socket>(daemon.port()));
+  // From many machines, each within its own connection cap.
+  const auto machine = [](int i) { return static_cast<std::uint8_t>(2 + i % 60); };
+  for (int i = 0; i < 200; ++i) idle.push_back(std::make_unique<Socket>(daemon.port(), machine(i)));
+  for (int i = 0; i < 100; ++i) slow.push_back(std::make_unique<Socket>(daemon.port(), machine(i)));
   const std::string trickle = "POST /api/settings HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
   std::size_t sent = 0;
   auto drip = [&] {

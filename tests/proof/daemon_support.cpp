@@ -62,7 +62,7 @@ long ProofDaemon::peak_resident_kb() const {
   return status_kb("VmHWM");
 }
 
-Socket::Socket(int port) : fd_(connect_loopback(port)) {}
+Socket::Socket(int port, std::uint8_t source_host) : fd_(connect_loopback(port, source_host)) {}
 
 Socket::~Socket() {
   if (fd_ >= 0) ::close(fd_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -46,7 +47,7 @@ WireReply request(int port, const std::string& method, const std::string& target
 // A connected loopback socket, closed when destroyed.
 class Socket {
  public:
-  explicit Socket(int port);
+  explicit Socket(int port, std::uint8_t source_host = 1);  // from 127.0.0.<source_host>
   ~Socket();
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;

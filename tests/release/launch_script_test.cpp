@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "files/files.h"
+#include "install/install_steps.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -197,6 +198,75 @@ TEST_F(LaunchScript, AMissingOrNotExecutableProgramStartsItsBackup) {
               "zanli-ai-native32.bak\n");
     EXPECT_EQ(app_runs(), "app_old\n");
   }
+}
+
+// A program killed at once must be judged as such every time, however the shell schedules the
+// script; a timer beside the program once let some of these runs pass their trial.
+TEST_F(LaunchScript, AProgramThatCrashesAtOnceIsPutBackEveryTime) {
+  use_machine("aarch64");
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE(run);
+    std::filesystem::remove(log);
+    install_on_trial({});
+    // Dies as soon as it starts, as a program that segfaults at once does.
+    test::write_script(program64(), "kill -SEGV $$");
+    ASSERT_EQ(launch("./launch.sh", app), 0);
+    EXPECT_EQ(app_runs(), "app_old\n");
+    EXPECT_NE(read_file(program64()).value_or("").find("echo app_old"), std::string::npos);
+    EXPECT_FALSE(file_exists(program64() + ".trial"));
+  }
+}
+
+// A program the system cannot run ends with 126 or 127 from the shell.
+TEST_F(LaunchScript, AProgramThisMachineCannotRunIsPutBack) {
+  use_machine("aarch64");
+  for (const char* end : {"exit 126", "exit 127"}) {
+    SCOPED_TRACE(end);
+    std::filesystem::remove(log);
+    install_on_trial({end, end});
+    ASSERT_EQ(launch("./launch.sh", app), 0);
+    EXPECT_EQ(app_runs(), "app_new\napp_new\napp_old\n");
+  }
+  // A real one: this machine's own program with its loader's name damaged, as a program built
+  // for another system has no loader here.
+  std::filesystem::remove(log);
+  install_on_trial({});
+  auto program = read_file("/bin/true");
+  ASSERT_TRUE(program);
+  const auto loader = program->find("ld-linux");
+  ASSERT_NE(loader, std::string::npos);
+  (*program)[loader] = 'X';
+  ASSERT_TRUE(replace_file_atomically(program64(), *program, 0755));
+  ASSERT_EQ(launch("./launch.sh", app), 0);
+  EXPECT_EQ(app_runs(), "app_old\n");
+  EXPECT_NE(read_file(program64()).value_or("").find("echo app_old"), std::string::npos);
+  EXPECT_FALSE(file_exists(program64() + ".trial"));
+}
+
+TEST_F(LaunchScript, AnInstallDuringATrialKeepsTheTriedBackup) {
+  use_machine("aarch64");
+  install_on_trial({"exit 0"});
+  const std::string first_stamp = read_file(program64() + ".trial").value_or("");
+  // A newer program arrives before the one on trial has run its 10 s.
+  const std::string download = app + "/bin/download";
+  write_app(download, "newer", {"kill -KILL $$", "kill -KILL $$"});
+  install_program_file(app + "/bin", download);
+  EXPECT_NE(read_file(program64() + ".bak").value_or("").find("echo app_old"), std::string::npos);
+  const std::string stamp = read_file(program64() + ".trial").value_or("");
+  EXPECT_FALSE(stamp.empty());
+  EXPECT_NE(stamp, first_stamp);
+  ASSERT_EQ(launch("./launch.sh", app), 0);
+  EXPECT_EQ(app_runs(), "app_newer\napp_newer\napp_old\n");
+  EXPECT_NE(read_file(program64()).value_or("").find("echo app_old"), std::string::npos);
+}
+
+TEST_F(LaunchScript, APlantedLinkAtThePidFileIsNotFollowed) {
+  use_machine("aarch64");
+  // A link to where no file is yet: writing through it would create the file.
+  const std::string victim = sd.file("victim.txt");
+  std::filesystem::create_symlink(victim, tmp.file("zanli-ai-runner.pid"));
+  ASSERT_EQ(launch("./launch.sh", app), 0);
+  EXPECT_FALSE(std::filesystem::exists(victim));
 }
 
 }  // namespace

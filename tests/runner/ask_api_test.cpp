@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "runner/runner_harness.h"
 
@@ -50,24 +51,33 @@ TEST(AskApi, RefusesAnythingButAShortPrompt) {
             200);
 }
 
-TEST(AskApi, WaitsForTheAppToTakeTheLastCommandThenReportsBusy) {
+// The handling thread serves every request in turn: an ask must not sit on it waiting for the
+// app, or five of them hold a status request for seconds.
+TEST(AskApi, ReportsBusyAtOnceWhileTheLastCommandIsThere) {
   Daemon daemon;
   const std::string command = daemon.tmp_dir() + "/zanli_ai_cmd";
   daemon.root().write("tmp/zanli_ai_cmd", "ask:first");
 
-  // Nobody takes the first command: busy, and the first command is kept.
-  const Reply busy = daemon.post("/api/ask", R"({"prompt":"second"})");
-  EXPECT_EQ(busy.status, 409);
-  EXPECT_EQ(busy.body, R"({"error":"Console is busy"})");
+  std::vector<std::thread> phones;
+  std::vector<Reply> busy(5);
+  for (std::size_t i = 0; i < busy.size(); ++i) {
+    phones.emplace_back([&, i] { busy[i] = daemon.post("/api/ask", R"({"prompt":"second"})"); });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto asked_at = std::chrono::steady_clock::now();
+  EXPECT_EQ(daemon.get("/api/status").status, 200);
+  // Waiting asks took at least a second each before the status could be answered.
+  EXPECT_LT(std::chrono::steady_clock::now() - asked_at, std::chrono::seconds(3));
+  for (auto& phone : phones) phone.join();
+  for (const Reply& reply : busy) {
+    EXPECT_EQ(reply.status, 409);
+    EXPECT_EQ(reply.body, R"({"error":"Console is busy"})");
+  }
   EXPECT_EQ(read_text(command), "ask:first");
 
-  // The app takes it while the daemon waits: the new command goes in.
-  std::thread app([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    fs::remove(command);
-  });
+  // Once the app took it, the next prompt goes in.
+  fs::remove(command);
   const Reply taken = daemon.post("/api/ask", R"({"prompt":"second"})");
-  app.join();
   EXPECT_EQ(taken.status, 200);
   EXPECT_EQ(read_text(command), "ask:second");
 }
@@ -89,7 +99,8 @@ TEST(AskApi, TakesOnePromptPerTwoSeconds) {
     }
   });
   std::vector<std::future<Reply>> replies;
-  for (int i = 0; i < 20; ++i) {
+  // As many at once as one machine may have connections open.
+  for (int i = 0; i < 8; ++i) {
     replies.push_back(std::async(std::launch::async, [&daemon, i] {
       return daemon.post("/api/ask", json{{"prompt", "prompt " + std::to_string(i)}}.dump());
     }));

@@ -176,8 +176,10 @@ TEST(RunnerLimits, HundredsOfIdleConnectionsCannotExhaustTheDaemon) {
 TEST(RunnerLimits, AnswersEveryRequestWhenMoreClientsThanTheCapAskAtOnce) {
   Daemon daemon;
   std::vector<std::unique_ptr<Connection>> clients;
+  // Five from each of thirty machines: within each one's own cap, past the daemon's.
   for (int i = 0; i < 150; ++i) {
-    clients.push_back(std::make_unique<Connection>(daemon.port()));
+    clients.push_back(
+        std::make_unique<Connection>(daemon.port(), static_cast<std::uint8_t>(2 + i % 30)));
     clients.back()->send_all(
         "GET /api/status HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   }

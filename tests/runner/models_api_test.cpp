@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -225,6 +226,45 @@ TEST_F(ModelsApi, CurlOfAListingInheritsOnlyTheStandardStreams) {
   // parent's, which holds sockets, pipes and files of its own at this moment.
   EXPECT_EQ(inherited_descriptors(curls[0], daemon_->program().pid()), std::vector<std::string>{});
   phone.join();
+}
+
+}  // namespace
+}  // namespace zanli::test
+
+namespace zanli::test {
+namespace {
+
+// A name is no way around the local refusal: it is resolved once, every address is checked, and
+// a name that reaches the console itself is not asked.
+TEST_F(ModelsApi, AHostNameThatResolvesToTheConsoleIsNeverAsked) {
+  char name[256] = {};
+  ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
+  // The machine's own name usually resolves to a loopback address through /etc/hosts.
+  if (runner::pinned_listing_options("http://" + std::string(name) + "/v1")) {
+    GTEST_SKIP() << name << " does not resolve to a loopback address here";
+  }
+
+  FakeHttpServer stranger;
+  stranger.on("/", scripted(200, R"({"data":[{"id":"x"}]})"), true);
+  const std::string endpoint =
+      "http://" + std::string(name) + ":" + std::to_string(stranger.port()) + "/v1";
+  const json asked = json::parse(daemon_->get("/api/models?api_key=k&endpoint=" + endpoint).body);
+  EXPECT_EQ(asked["count"], 0);
+  EXPECT_EQ(stranger.request_count(), 0u);
+}
+
+// A service that answers with a redirect does not get the request taken elsewhere: the target
+// was never checked.
+TEST_F(ModelsApi, ARedirectIsNotFollowed) {
+  FakeHttpServer inside;
+  inside.on("/", scripted(200, R"({"data":[{"id":"from-inside"}]})"), true);
+  ScriptedResponse moved = scripted(302, "");
+  moved.headers = {{"Location", inside.base_url() + "/v1/models"}};
+  service_.on("/v1/models", moved, true);
+  const json answer =
+      json::parse(daemon_->post("/api/models", R"({"provider":"openai","api_key":"sk-x"})").body);
+  EXPECT_EQ(answer["count"], 0);
+  EXPECT_EQ(inside.request_count(), 0u);
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ bool holds_whole_reply(const std::string& raw) {
   return raw.size() >= head_end + 4 + body_size;
 }
 
-Connection::Connection(int port) : fd_(connect_loopback(port)) {
+Connection::Connection(int port, std::uint8_t source_host)
+    : fd_(connect_loopback(port, source_host)) {
   if (fd_ < 0) throw std::runtime_error("connect failed");
 }
 

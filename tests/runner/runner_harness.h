@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,7 +44,7 @@ Reply send_request(int port, const std::string& method, const std::string& targe
 // A connected loopback socket, closed when destroyed.
 class Connection {
  public:
-  explicit Connection(int port);
+  explicit Connection(int port, std::uint8_t source_host = 1);  // from 127.0.0.<source_host>
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

@@ -138,3 +138,26 @@ TEST_F(UpdateCheckTest, MissingCurlIsUnreachable) {
 
 }  // namespace
 }  // namespace zanli
+
+namespace zanli {
+namespace {
+
+// A manifest is a few hundred bytes: an endless answer is read only up to the cap and taken as
+// no manifest, instead of being kept in memory whole.
+TEST_F(UpdateCheckTest, AnEndlessManifestIsStoppedAtTheCap) {
+  ScriptedResponse endless =
+      reply(200, R"({"version":"9.0.0","name":"n","changelog":")" + std::string(8 << 20, 'x') +
+                     R"(","download_url":"http://127.0.0.1:1/z"})");
+  endless.unannounced_length = true;
+  server.on("/ota/zanli-ai.json", endless);
+  testing::internal::CaptureStdout();
+  const auto result = check_for_update();
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(std::holds_alternative<UpdateCheckFailed>(result));
+  EXPECT_NE(out.find("[OTA] Update manifest longer than 64 KiB: stopped and ignored"),
+            std::string::npos)
+      << out.substr(0, 2000);
+}
+
+}  // namespace
+}  // namespace zanli

@@ -350,3 +350,34 @@ TEST_F(ArchiveInstallTest, MissingUnzipIsAStartError) {
 
 }  // namespace
 }  // namespace zanli
+
+namespace zanli {
+namespace {
+
+// A server that sends more than the manifest announced, whether or not it says so up front:
+// the download stops at the stated size plus 1 MiB, and what it wrote does not stay on the card.
+TEST_F(UpdateInstallTest, ADownloadPastTheStatedSizeIsStoppedAndDeleted) {
+  const std::string big = payload(3 << 20, 'B');
+  for (const bool announced : {true, false}) {
+    SCOPED_TRACE(announced);
+    const auto before = snapshot(app);
+    ScriptedResponse r;
+    r.body = big;
+    r.content_type = "application/octet-stream";
+    r.unannounced_length = !announced;
+    server.on("/big", r);
+    OtaManifest m;
+    m.version = "1.3.0";
+    m.download_url = server.base_url() + "/big";
+    m.sha256 = sha256_hex(big);
+    m.size_mb = 0.5f;
+    EXPECT_FALSE(install(m).ok);
+    EXPECT_EQ(snapshot(app), before);
+    EXPECT_NE(last_output.find("larger than 1572864 bytes: stopped"), std::string::npos)
+        << last_output;
+    EXPECT_FALSE(file_exists(marker()));
+  }
+}
+
+}  // namespace
+}  // namespace zanli

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 
 namespace zanli {
@@ -33,6 +34,41 @@ std::string parent_dir(const std::string& path) {
 }
 
 }  // namespace
+
+SmallFile read_small_file(const std::string& path, std::size_t max_bytes, std::string& text) {
+  text.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? SmallFile::Absent : SmallFile::Unusable;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) > max_bytes) {
+    ::close(fd);
+    return SmallFile::Unusable;
+  }
+  // Sized by the file (it is read every frame); one byte more tells a file that grew while
+  // being read, and it may grow up to one byte past the limit, which then refuses it.
+  text.resize(static_cast<std::size_t>(info.st_size) + 1);
+  std::size_t length = 0;
+  bool failed = false;
+  while (true) {
+    if (length == text.size()) {
+      if (text.size() > max_bytes) break;
+      text.resize(max_bytes + 1);
+    }
+    const ssize_t n = ::read(fd, text.data() + length, text.size() - length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    length += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (failed || length > max_bytes) {
+    text.clear();
+    return SmallFile::Unusable;
+  }
+  text.resize(length);
+  return SmallFile::Read;
+}
 
 std::optional<std::string> read_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -120,7 +156,10 @@ void remove_stale_temp_files(const std::string& path, std::chrono::seconds min_a
 }
 
 bool write_file(const std::string& path, std::string_view content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Markers live in shared folders such as /tmp: whatever another user left under the name (a
+  // link to someone else's file) is removed, and the file is created anew, never followed.
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   const bool ok = write_all(fd, content);
   return ::close(fd) == 0 && ok;

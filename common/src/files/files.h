@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,13 @@ namespace zanli {
 
 std::optional<std::string> read_file(const std::string& path);
 bool file_exists(const std::string& path);
+
+// What read_small_file found.
+enum class SmallFile { Read, Absent, Unusable };
+// Reads a file only when it is a regular file of at most max_bytes, opened without blocking (a
+// FIFO would hang the reader, a link to a device could be endless). Anything else is Unusable and
+// text stays empty.
+SmallFile read_small_file(const std::string& path, std::size_t max_bytes, std::string& text);
 
 // Writes a temporary file beside the target, flushes it to the medium and renames it over the
 // target, so readers see the old or the new content, never a mix. An existing file keeps its
@@ -27,7 +35,8 @@ bool flush_path(const std::string& path);
 // a younger one may be another process's save in progress.
 void remove_stale_temp_files(const std::string& path, std::chrono::seconds min_age);
 
-// Plain write (create or truncate), for markers and scratch files.
+// Plain write of a new file for markers in shared folders: whatever is at path is removed first
+// and the file is created exclusively, so a planted link is never followed.
 bool write_file(const std::string& path, std::string_view content);
 
 }  // namespace zanli

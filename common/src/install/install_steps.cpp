@@ -74,7 +74,16 @@ void start_trial(const fs::path& target) {
 // Puts new_file (flushed, executable, in the same folder) in place as target by a rename, so
 // the name never disappears. The old program becomes target.bak first.
 void replace_program(const fs::path& target, const fs::path& new_file) {
-  if (keep_backup(target) && is_tried_program(target)) start_trial(target);
+  // During a trial the program in place has not proved it starts yet: the backup stays the last
+  // program that did, and the trial starts over for the newer one.
+  const bool on_trial = is_tried_program(target) &&
+                        is_plain_file(with_suffix(target, TRIAL_SUFFIX)) &&
+                        is_plain_file(with_suffix(target, BACKUP_SUFFIX));
+  if (on_trial) {
+    start_trial(target);
+  } else if (keep_backup(target) && is_tried_program(target)) {
+    start_trial(target);
+  }
   std::error_code error;
   fs::rename(new_file, target, error);
   if (error) {

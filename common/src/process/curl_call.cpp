@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "config/overrides.h"
+#include "fetch/capped_fetch.h"
 
 namespace zanli {
 namespace {
@@ -114,6 +115,7 @@ RunResult run_curl(const CurlCall& call, const RunOptions& options) {
 
   RunOptions with_config = options;
   with_config.stdin_bytes = config;
+  if (with_config.max_stdout_bytes == 0) with_config.max_stdout_bytes = MAX_REPLY_BYTES;
   return run_tool("curl", args, with_config);
 }
 

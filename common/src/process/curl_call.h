@@ -30,7 +30,8 @@ struct CurlLimits {
 // The curl options "--connect-timeout" and "--max-time" with the limits in seconds ("10", "0.5").
 std::vector<std::string> curl_limit_options(const CurlLimits& limits);
 
-// Runs curl (looked up on PATH) with the call; the start error of curl is passed through.
+// Runs curl (looked up on PATH) with the call; the start error of curl is passed through. Its
+// answer is read up to options.max_stdout_bytes, MAX_REPLY_BYTES when that is 0.
 RunResult run_curl(const CurlCall& call, const RunOptions& options = {});
 
 // "Failed to run curl: No such file or directory (os error 2)"

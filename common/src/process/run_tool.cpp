@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +108,15 @@ int spawn(const std::string& program, const std::vector<std::string>& args,
   if (error) {
     out.pid = -1;
     return error;
+  }
+  if (options.max_file_bytes != 0) {
+    // Before anything is written: callers hand the program its work through standard input,
+    // which is fed only after this returns.
+    const auto bytes = static_cast<rlim_t>(options.max_file_bytes);
+    const rlimit size{bytes, bytes};
+    ::prlimit(out.pid, RLIMIT_FSIZE, &size, nullptr);
+    const rlimit no_core{0, 0};
+    ::prlimit(out.pid, RLIMIT_CORE, &no_core, nullptr);
   }
   if (options.on_started) options.on_started(out.pid, options.on_started_context);
   return 0;

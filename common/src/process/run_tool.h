@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,9 @@ struct RunOptions {
   // When not 0: more standard output than this kills the program (run_tool only), so that an
   // endless answer from a server cannot fill the memory.
   std::size_t max_stdout_bytes = 0;
+  // When not 0: the most bytes the program may write to any one file (RLIMIT_FSIZE, and no core
+  // file), set as soon as it runs. Past it the kernel stops the program with SIGXFSZ.
+  std::uint64_t max_file_bytes = 0;
 };
 
 using RunResult = Result<ToolOutput, StartError>;

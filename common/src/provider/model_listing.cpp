@@ -72,10 +72,14 @@ bool is_chat_model_id(std::string_view id) {
 }
 
 RunResult fetch_model_listing(const std::string& base, const std::string& key, ListingClient client,
-                              const CurlLimits& limits, const std::string& page_token) {
+                              const CurlLimits& limits, const std::string& page_token,
+                              const std::vector<std::string>& extra_options) {
   const bool daemon = client == ListingClient::Daemon;
   CurlCall call;
-  call.options = {"-4", "-s", "-L"};
+  // A redirect would take the daemon's request to an address nobody checked.
+  call.options = {"-4", "-s"};
+  if (!daemon) call.options.emplace_back("-L");
+  call.options.insert(call.options.end(), extra_options.begin(), extra_options.end());
   // An address from a client must not make curl read local files.
   if (daemon) call.options.insert(call.options.end(), {"--proto", "=http,https"});
   for (std::string& option : curl_limit_options(limits)) call.options.push_back(std::move(option));
@@ -84,14 +88,15 @@ RunResult fetch_model_listing(const std::string& base, const std::string& key, L
   if (!page_token.empty()) call.url += "?pageToken=" + url_encoded(page_token);
   if (!key.empty()) call.headers.push_back("Authorization: Bearer " + key);
   RunOptions run_options;
-  if (daemon) run_options.max_stdout_bytes = MAX_LISTING_BYTES;
+  run_options.max_stdout_bytes = MAX_LISTING_BYTES;
   return run_curl(call, run_options);
 }
 
-ListingContent read_model_listing(std::string_view answer, ListingReading reading) {
-  const bool daemon = reading == ListingReading::Daemon;
+// Both readings now keep the same rules; they differ only in how fetch_all_model_pages hands
+// over the bytes.
+ListingContent read_model_listing(std::string_view answer, ListingReading /*reading*/) {
   ListingContent content;
-  if (daemon && !json_nesting_at_most(answer, MAX_REQUEST_JSON_DEPTH)) {
+  if (!json_nesting_at_most(answer, MAX_REQUEST_JSON_DEPTH)) {
     content.json_error = "nested too deep";
     return content;
   }
@@ -122,20 +127,21 @@ ListingContent read_model_listing(std::string_view answer, ListingReading readin
 }
 
 FetchedListing fetch_all_model_pages(const std::string& base, const std::string& key,
-                                     ListingClient client, const CurlLimits& limits) {
+                                     ListingClient client, const CurlLimits& limits,
+                                     const std::vector<std::string>& extra_options) {
   const ListingReading reading =
       client == ListingClient::Daemon ? ListingReading::Daemon : ListingReading::App;
   // The app reads text with invalid UTF-8 replaced; the daemon reads the bytes as they came.
   const auto answer_of = [reading](const ToolOutput& output) {
     return reading == ListingReading::App ? output.stdout_text() : output.stdout_bytes;
   };
-  FetchedListing fetched{fetch_model_listing(base, key, client, limits), {}};
+  FetchedListing fetched{fetch_model_listing(base, key, client, limits, {}, extra_options), {}};
   if (!fetched.first.ok() || !fetched.first->success()) return fetched;
   fetched.content = read_model_listing(answer_of(*fetched.first), reading);
   std::size_t bytes = fetched.first->stdout_bytes.size();
   std::string token = fetched.content.next_page_token;
   for (int page = 1; page < MAX_LISTING_PAGES && !token.empty(); ++page) {
-    const RunResult run = fetch_model_listing(base, key, client, limits, token);
+    const RunResult run = fetch_model_listing(base, key, client, limits, token, extra_options);
     if (!run.ok() || !run->success()) break;
     bytes += run->stdout_bytes.size();
     if (bytes > MAX_LISTING_BYTES) break;

@@ -17,22 +17,22 @@ inline constexpr CurlLimits MODEL_LIST_LIMITS{std::chrono::seconds(6), std::chro
 // A listing is a few kilobytes; anything near this is not one, and is not kept in memory.
 inline constexpr std::size_t MAX_LISTING_BYTES = 1024 * 1024;
 
-// Who asks. The app asks only the built-in addresses and reads every answer. The daemon may ask
-// an address a client named: curl then speaks only http(s), its standard error carries the
-// HTTP status (standard output stays the listing alone), and an answer longer than
-// MAX_LISTING_BYTES is stopped (stdout_over_limit).
+// Who asks. The app asks only the built-in addresses. The daemon may ask an address a client
+// named: curl then speaks only http(s), follows no redirect, and its standard error carries the
+// HTTP status (standard output stays the listing alone). Either way an answer longer than
+// MAX_LISTING_BYTES is stopped (stdout_over_limit). extra_options go to curl as they are.
 enum class ListingClient { App, Daemon };
 // One page; a page token (from the previous page's nextPageToken) asks for the next one.
 RunResult fetch_model_listing(const std::string& base, const std::string& key, ListingClient client,
                               const CurlLimits& limits = MODEL_LIST_LIMITS,
-                              const std::string& page_token = {});
+                              const std::string& page_token = {},
+                              const std::vector<std::string>& extra_options = {});
 
 // How the answer is read. Both take "data"[].id (the OpenAI form), else "models"[].name (Gemini's
 // native form), without a leading "models/", and keep only models that can chat: a native entry
 // must list "generateContent" among its supportedGenerationMethods (when it names them), and
 // no id may be one of OpenAI's embedding, audio, speech, transcription, realtime, image or
-// moderation models. The daemon does not read a document nested deeper than
-// MAX_REQUEST_JSON_DEPTH.
+// moderation models. Neither reads a document nested deeper than MAX_REQUEST_JSON_DEPTH.
 enum class ListingReading { App, Daemon };
 struct ListingContent {
   bool is_json = false;
@@ -57,6 +57,7 @@ struct FetchedListing {
 };
 FetchedListing fetch_all_model_pages(const std::string& base, const std::string& key,
                                      ListingClient client,
-                                     const CurlLimits& limits = MODEL_LIST_LIMITS);
+                                     const CurlLimits& limits = MODEL_LIST_LIMITS,
+                                     const std::vector<std::string>& extra_options = {});
 
 }  // namespace zanli

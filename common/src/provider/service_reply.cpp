@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "text/json_text.h"
 #include "text/utf8.h"
 
 namespace zanli {
@@ -35,6 +36,7 @@ const json* json_member(const json& object, const char* key) {
 }
 
 std::optional<json> parse_json_document(std::string_view text) {
+  if (!json_nesting_at_most(text, MAX_REPLY_JSON_DEPTH)) return std::nullopt;
   json document = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (document.is_discarded()) return std::nullopt;
   return document;

@@ -12,7 +12,8 @@
 // for the chat and for dictation alike.
 namespace zanli {
 
-// A JSON document, or nothing when the text is not JSON.
+// A JSON document, or nothing when the text is not JSON or nests deeper than
+// MAX_REPLY_JSON_DEPTH.
 std::optional<nlohmann::json> parse_json_document(std::string_view text);
 // The member `key` of an object; null when the value is not an object or has no such member.
 const nlohmann::json* json_member(const nlohmann::json& object, const char* key);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,13 @@ Result<AiSettings> parse_settings(std::string_view text, SettingsFlavor flavor);
 std::string format_settings(const AiSettings& settings, SettingsFlavor flavor);
 // The daemon's API form: the thirteen members, compact.
 std::string format_settings_compact(const AiSettings& settings);
+
+// A settings record is a few kilobytes; a bigger file is not one.
+inline constexpr std::size_t MAX_SETTINGS_FILE_BYTES = 64 * 1024;
+// The settings file's content, read only when it is a regular file of at most
+// MAX_SETTINGS_FILE_BYTES. Anything else counts as no file, and one line says so (once, until
+// the file is readable again).
+std::optional<std::string> read_settings_file(const std::string& path);
 
 // Replaces the file atomically (temporary file, fsync, rename); a new file is owner-only.
 // Returns false when the write failed; the old file is then untouched.

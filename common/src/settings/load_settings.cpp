@@ -1,3 +1,6 @@
+#include <atomic>
+#include <cstdio>
+
 #include "files/files.h"
 #include "provider/provider.h"
 #include "settings/ai_settings.h"
@@ -8,9 +11,12 @@
 namespace zanli {
 namespace {
 
+// Whether the last read found an unusable file, so that a file read every frame is reported once.
+std::atomic<bool> unusable_reported{false};
+
 std::optional<AiSettings> read_settings(const std::string& path, SettingsFlavor flavor,
                                         std::string* raw_text) {
-  auto text = read_file(path);
+  auto text = read_settings_file(path);
   if (!text) return std::nullopt;
   auto parsed = parse_settings(*text, flavor);
   if (!parsed) return std::nullopt;
@@ -19,6 +25,21 @@ std::optional<AiSettings> read_settings(const std::string& path, SettingsFlavor 
 }
 
 }  // namespace
+
+std::optional<std::string> read_settings_file(const std::string& path) {
+  std::string text;
+  const SmallFile found = read_small_file(path, MAX_SETTINGS_FILE_BYTES, text);
+  if (found == SmallFile::Unusable) {
+    if (!unusable_reported.exchange(true)) {
+      std::fprintf(stderr, "[Settings] %s is not a regular file of at most %zu KiB; ignored\n",
+                   path.c_str(), MAX_SETTINGS_FILE_BYTES / 1024);
+    }
+    return std::nullopt;
+  }
+  unusable_reported.store(false);
+  if (found == SmallFile::Absent) return std::nullopt;
+  return text;
+}
 
 bool save_settings(const std::string& path, const AiSettings& settings, SettingsFlavor flavor) {
   return write_file_atomically(path, format_settings(settings, flavor), 0600);

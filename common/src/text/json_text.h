@@ -19,5 +19,7 @@ bool json_nesting_at_most(std::string_view text, int max_depth);
 
 // Deeper than anything a client of the daemon sends: a settings record is one flat object.
 inline constexpr int MAX_REQUEST_JSON_DEPTH = 16;
+// Deeper than any service's reply (Gemini's answer nests about eight levels).
+inline constexpr int MAX_REPLY_JSON_DEPTH = 64;
 
 }  // namespace zanli

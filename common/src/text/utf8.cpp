@@ -100,6 +100,26 @@ std::vector<char32_t> decode_utf8(std::string_view text) {
   return out;
 }
 
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+  char32_t cp;
+  std::size_t bad;
+  const std::size_t n = decode_one(text, i, cp, bad);
+  if (n == 0) {
+    i += bad;
+    return 0xFFFD;
+  }
+  i += n;
+  return cp;
+}
+
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = max_bytes;
+  // Continuation bytes (10xxxxxx) belong to the character before them.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

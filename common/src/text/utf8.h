@@ -12,6 +12,10 @@ bool is_valid_utf8(std::string_view text);
 std::string to_utf8_lossy(std::string_view bytes);
 // Code points of valid UTF-8 text (invalid bytes decode as U+FFFD).
 std::vector<char32_t> decode_utf8(std::string_view text);
+// The code point at text[i] (U+FFFD for an invalid sequence), moving i past it; i < size.
+char32_t next_code_point(std::string_view text, std::size_t& i);
+// The longest start of text of at most max_bytes that ends on a character boundary.
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
 void append_utf8(std::string& out, char32_t code_point);
 // Byte length of the last complete character (0 for empty text).
 std::size_t last_char_length(std::string_view text);

@@ -37,6 +37,7 @@ void apply_chat_result(AppState& state, ChatResult result) {
                         "ChatGPT API key.");
     return;
   }
+  result.text = shorten_answer(std::move(result.text));
   append_answer(state, result.text, result.note);
   // The stop line is the app's, not the model's: only the answer is read aloud.
   if (state.settings.voice_output && (result.note.empty() || !result.text.empty())) {

@@ -16,6 +16,7 @@
 #include "net/local_ip.h"
 #include "state/app_state.h"
 #include "state/settings_hook.h"
+#include "voice/volume.h"
 
 namespace zanli {
 
@@ -46,6 +47,7 @@ void prepare_app_state(AppState& state, const AppOptions& options) {
   state.settings_path = choose_settings_path();
   // Left by a save that was cut off, e.g. the console switched off; a save under way is younger.
   remove_stale_temp_files(state.settings_path, std::chrono::minutes(1));
+  remove_system_json_leftovers();
   load_app_settings(state);
   state.local_ip = discover_local_ip();
   state.audio.apply_speaker_volume();

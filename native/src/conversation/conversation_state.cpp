@@ -4,6 +4,7 @@
 
 #include "jobs/jobs.h"
 #include "state/app_state.h"
+#include "text/utf8.h"
 
 namespace zanli {
 
@@ -23,6 +24,14 @@ void append_answer(AppState& state, std::string answer, const std::string& note)
   const std::size_t said = answer.size();
   answer += (answer.empty() ? "" : "\n\n") + note;
   state.messages.push_back({"assistant", std::move(answer), said});
+}
+
+std::string shorten_answer(std::string text) {
+  if (text.size() <= MAX_ANSWER_BYTES) return text;
+  text.resize(utf8_prefix(text, MAX_ANSWER_BYTES).size());
+  text += "\n\n";
+  text += ANSWER_SHORTENED_NOTE;
+  return text;
 }
 
 void send_prompt(AppState& state, std::string text) {

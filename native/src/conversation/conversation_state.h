@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace zanli {
 
@@ -13,6 +15,14 @@ void append_message(AppState& state, std::string role, std::string content);
 void append_app_note(AppState& state, std::string content);
 // The model's answer with the app's stop line under it; only the answer goes back as history.
 void append_answer(AppState& state, std::string answer, const std::string& note);
+
+// An answer longer than this is more than anyone scrolls through on the console; the rest is
+// dropped and the note says so.
+inline constexpr std::size_t MAX_ANSWER_BYTES = 64 * 1024;
+inline constexpr std::string_view ANSWER_SHORTENED_NOTE = "(answer shortened)";
+// The answer as kept in the transcript: cut after MAX_ANSWER_BYTES (at a character boundary)
+// with the note on a line of its own.
+std::string shorten_answer(std::string text);
 
 // The one way a prompt reaches the model: adds the "user" entry, starts a chat job with copies
 // of the transcript and settings, shows the chat and sets thinking until the answer arrives.

@@ -185,16 +185,29 @@ void Graphics::draw_text(std::string_view text, std::int32_t x, std::int32_t y, 
                          float size, const Rect& clip) {
   const Rect open = intersection(clip, surface_rect(*surface_));
   const std::uint32_t key = size_key(size);
-  const std::vector<char32_t> chars = decode_utf8(text);
-  // First every glyph is made ready, then drawn; cache entries never move once inserted.
+  // Pens only move right, and no glyph reaches back further than its size: once the pen is
+  // that far past the clip, the rest of the line cannot show and is not even decoded.
+  const std::int64_t last_pen =
+      std::int64_t{open.x} + open.w + static_cast<std::int64_t>(std::ceil(size)) + 1;
+  std::size_t end = 0;
+  std::int64_t pen = x;
+  chars_.clear();
   glyphs_.clear();
-  for (const char32_t c : chars) glyphs_.push_back(&glyph(c, size, key));
+  // First every visible glyph is made ready, then drawn; cache entries never move once
+  // inserted.
+  while (end < text.size() && pen <= last_pen) {
+    const char32_t c = next_code_point(text, end);
+    const CachedGlyph& g = glyph(c, size, key);
+    chars_.push_back(c);
+    glyphs_.push_back(&g);
+    pen += g.advance;
+  }
 
   const Color opaque = color | 0xFF000000u;
-  std::int64_t pen = x;
-  for (std::size_t i = 0; i < chars.size(); ++i) {
+  pen = x;
+  for (std::size_t i = 0; i < chars_.size(); ++i) {
     const CachedGlyph& g = *glyphs_[i];
-    draw_glyph(g, GlyphKey{chars[i], key}, pen + g.x_offset, std::int64_t{y} + g.y_offset, opaque,
+    draw_glyph(g, GlyphKey{chars_[i], key}, pen + g.x_offset, std::int64_t{y} + g.y_offset, opaque,
                open);
     pen += g.advance;
   }
@@ -238,10 +251,26 @@ std::vector<std::string> Graphics::wrap_text(std::string_view text, std::int32_t
         if (!line.empty()) line += ' ';
         line += word;
         line_width = candidate_width;
-      } else {
+      } else if (word_width <= max_width) {
         if (!line.empty()) lines.push_back(std::move(line));
         line = std::move(word);
         line_width = word_width;
+      } else {
+        // A word wider than the line would stand alone, as wide as it is: it is broken between
+        // characters, each line filled as far as it goes.
+        if (!line.empty()) lines.push_back(std::move(line));
+        line.clear();
+        line_width = 0;
+        for (const char32_t c : decode_utf8(word)) {
+          const std::int32_t advance = font_.advance(font_.glyph_index(c), WRAP_TEXT_SIZE);
+          if (!line.empty() && line_width + advance > max_width) {
+            lines.push_back(std::move(line));
+            line.clear();
+            line_width = 0;
+          }
+          append_utf8(line, c);
+          line_width += advance;
+        }
       }
     }
     if (!any_word) {

@@ -81,7 +81,7 @@ class Graphics {
   Graphics& operator=(Graphics&&) noexcept = default;
 
   // One line, top at y, pen starting at x. The colour's alpha byte is ignored; pixels outside
-  // the surface are skipped.
+  // the surface are skipped, and characters past its right edge are not looked at.
   void draw_text(std::string_view text, std::int32_t x, std::int32_t y, Color color, float size);
   // The same, leaving every pixel outside `clip` (surface coordinates) as it is.
   void draw_text(std::string_view text, std::int32_t x, std::int32_t y, Color color, float size,
@@ -89,7 +89,7 @@ class Graphics {
   // The pen advance draw_text would make: the sum of the truncated glyph advances.
   std::int32_t measure_text(std::string_view text, float size) const;
   // Splits at line feeds, then fills lines greedily word by word at WRAP_TEXT_SIZE; a word
-  // wider than max_width stands alone, unbroken.
+  // wider than max_width is broken between characters.
   std::vector<std::string> wrap_text(std::string_view text, std::int32_t max_width) const;
 
   Framebuffer& surface() { return *surface_; }
@@ -120,6 +120,7 @@ class Graphics {
   SlotTable<GlyphSlot, 256> glyph_slots_;
   SlotTable<LitSlot, 256> lit_slots_;
   std::vector<const CachedGlyph*> glyphs_;  // per call, kept to avoid reallocating
+  std::vector<char32_t> chars_;
 };
 
 // Graphics on the embedded font, or "Failed to load embedded font: {reason}".

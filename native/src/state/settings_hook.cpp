@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "conversation/conversation_state.h"
 #include "files/files.h"
 #include "settings/settings_lock.h"
 #include "state/app_state.h"
@@ -21,7 +22,7 @@ void load_app_settings(AppState& state) {
 }
 
 void hot_reload_settings(AppState& state) {
-  std::optional<std::string> text = read_file(state.settings_path);
+  std::optional<std::string> text = read_settings_file(state.settings_path);
   if (!text || text == state.settings_file_text) return;
   state.settings_file_text = text;
   Result<AiSettings> parsed = parse_settings(*text, SettingsFlavor::App);
@@ -49,9 +50,15 @@ void linked_return(AppState& state) {
 void change_app_settings(AppState& state, const std::function<void(AiSettings&)>& change) {
   const SettingsFileLock lock(state.settings_path);
   hot_reload_settings(state);
+  const AiSettings previous = state.settings;
   change(state.settings);
-  // A failed save is not reported; the change holds in memory.
-  save_app_settings(state);
+  // A change that is not on the card would be lost at the next start and could be overwritten
+  // by the phone's next save: it is taken back, and the user told.
+  if (!save_app_settings(state)) {
+    state.settings = previous;
+    append_message(state, "assistant", std::string(SETTINGS_SAVE_FAILED_NOTE));
+    state.scroll_offset = 0;
+  }
 }
 
 bool save_app_settings(AppState& state) {
@@ -61,7 +68,7 @@ bool save_app_settings(AppState& state) {
 }
 
 void remember_settings_file(AppState& state) {
-  state.settings_file_text = read_file(state.settings_path);
+  state.settings_file_text = read_settings_file(state.settings_path);
 }
 
 }  // namespace zanli

@@ -1,27 +1,33 @@
 #include "update/update_check.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "config/overrides.h"
 #include "core/version.h"
+#include "fetch/capped_fetch.h"
 #include "manifest/parse_manifest.h"
 #include "manifest/version_rule.h"
-#include "process/run_tool.h"
+#include "text/utf8.h"
 #include "update/ota_log.h"
 
 namespace zanli {
 namespace {
 
 // The body of one manifest request, or nothing when curl could not start, failed, or sent no
-// byte (an empty answer counts as unreachable so that the fallback is tried).
-std::optional<std::string> fetch_manifest(const std::string& url, const char* connect_timeout,
-                                          const char* max_time) {
-  auto run = run_tool("curl", {"-4", "-s", "-L", "--connect-timeout", connect_timeout, "--max-time",
-                               max_time, url});
-  if (!run.ok() || !run->success() || run->stdout_bytes.empty()) return std::nullopt;
-  return run->stdout_text();
+// byte (an empty answer counts as unreachable so that the fallback is tried). An answer too long
+// to be a manifest is read as far as the cap and taken as an invalid manifest.
+std::optional<std::string> fetch_manifest(const std::string& url, const CurlLimits& limits) {
+  auto fetched = fetch_manifest_text(url, limits);
+  if (fetched) return to_utf8_lossy(fetched.value());
+  if (fetched.error() == ManifestFetchFailure::TooLong) {
+    ota_log("[OTA] Update manifest longer than " + std::to_string(MAX_MANIFEST_BYTES / 1024) +
+            " KiB: stopped and ignored");
+    return std::string();
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -29,10 +35,10 @@ std::optional<std::string> fetch_manifest(const std::string& url, const char* co
 UpdateCheckResult check_for_update() {
   const std::string url = update_manifest_url();
   ota_log("[OTA] Checking for updates from: " + url);
-  auto body = fetch_manifest(url, "6", "12");
+  auto body = fetch_manifest(url, {std::chrono::seconds(6), std::chrono::seconds(12)});
   if (!body) {
     ota_log("[OTA] Primary endpoint unreachable, checking fallback...");
-    body = fetch_manifest(local_manifest_url(), "3", "6");
+    body = fetch_manifest(local_manifest_url(), {std::chrono::seconds(3), std::chrono::seconds(6)});
     if (!body) return UpdateCheckFailed{std::string(UPDATE_UNREACHABLE_MESSAGE)};
   }
 

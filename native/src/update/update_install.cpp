@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "config/overrides.h"
 #include "config/shared_files.h"
 #include "digest/sha256.h"
+#include "fetch/capped_fetch.h"
 #include "files/files.h"
 #include "install/install_lock.h"
 #include "install/install_steps.h"
@@ -114,8 +116,15 @@ InstallResult install_update(const OtaManifest& manifest) {
   const fs::path download = is_archive ? app / "zanli-ai-update.zip" : bin / "zanli-ai-update.tmp";
   remove_quietly(download);
 
-  auto curl = download_update(url, download.string(),
-                              {"-4", "-s", "-L", "--connect-timeout", "8", "--max-time", "120"});
+  const std::optional<double> stated_size =
+      manifest.size_mb > 0 ? std::optional<double>(manifest.size_mb) : std::nullopt;
+  const std::uint64_t limit = download_limit_bytes(stated_size);
+  const auto downloaded = download_capped(url, download.string(), limit,
+                                          {std::chrono::seconds(8), std::chrono::seconds(120)});
+  if (downloaded.too_large) {
+    ota_log("[OTA] Update download larger than " + std::to_string(limit) + " bytes: stopped");
+  }
+  const RunResult& curl = downloaded.run;
   if (!curl.ok()) return fail("Download curl error: " + curl.error().text());
   if (!curl->success()) return fail("Download failed with code: " + curl->code_text());
 

@@ -2,16 +2,36 @@
 
 #include <signal.h>
 
+#include <chrono>
+#include <thread>
+#include <tuple>
+
 namespace zanli {
+namespace {
+
+// A killed program is gone within milliseconds; this only bounds a frame if one is not.
+constexpr std::chrono::milliseconds STOPPED_PROGRAMS_WAIT{1000};
+
+}  // namespace
 
 void stop_speech(SpeechControl& control) {
   control.speaking_flag.store(false, std::memory_order_release);
   // Advance first, then sweep: a job that records its group after the sweep sees the new
   // number (record_speech_group) and kills the group itself.
   control.generation.fetch_add(1);
-  for (auto& slot : control.process_groups) {
-    const pid_t group = slot.load();
-    if (group > 0) ::kill(-group, SIGKILL);
+  std::array<pid_t, std::tuple_size_v<decltype(control.process_groups)>> killed{};
+  for (std::size_t i = 0; i < control.process_groups.size(); ++i) {
+    const pid_t group = control.process_groups[i].load();
+    if (group > 0 && ::kill(-group, SIGKILL) == 0) killed[i] = group;
+  }
+  // A killed player holds the speaker (or its pipe) until it has exited; speech started right
+  // after this would play beside its tail. Each job frees its slot once its program is reaped.
+  const auto deadline = std::chrono::steady_clock::now() + STOPPED_PROGRAMS_WAIT;
+  for (std::size_t i = 0; i < killed.size(); ++i) {
+    while (killed[i] != 0 && control.process_groups[i].load() == killed[i] &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 }
 

@@ -20,7 +20,9 @@ struct SpeechControl {
   std::array<std::atomic<pid_t>, 16> process_groups{};
 };
 
-// Clears speaking_flag, makes every running speech job stale and kills the programs they run.
+// Clears speaking_flag, makes every running speech job stale and kills the programs they run,
+// then waits (up to a second) until those programs have exited, so that speech started next
+// has the speaker to itself.
 void stop_speech(SpeechControl& control);
 
 // The number a new speech job takes (read by the run loop right after stop_speech, so a stop

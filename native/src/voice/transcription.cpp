@@ -123,7 +123,7 @@ TranscriptionResult transcribe_with_whisper(const std::string& key, const std::s
     return TranscriptionResult::failure("Transcription failed (curl code " + run->code_text() +
                                         ")");
   }
-  const json root = json::parse(run->stdout_text(), nullptr, false);
+  const json root = parse_json_document(run->stdout_text()).value_or(json::value_t::discarded);
   if (root.is_discarded()) return TranscriptionResult::failure(std::string(NO_SPEECH_MESSAGE));
   if (root.is_object() && root.contains("error")) {
     const ServiceError error = find_service_error(root).value_or(ServiceError{});

@@ -1,6 +1,7 @@
 #include "voice/volume.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -98,6 +99,10 @@ std::string speaker_volume_script(int volume) {
 
 void apply_speaker_volume() {
   run_shell(speaker_volume_script(read_system_volume()));
+}
+
+void remove_system_json_leftovers() {
+  remove_stale_temp_files(system_json_path(), std::chrono::minutes(1));
 }
 
 void change_volume(int step) {

@@ -21,4 +21,8 @@ void apply_speaker_volume();
 // indicator and apply it.
 void change_volume(int step);
 
+// Removes what a volume change cut off mid-write left beside the firmware's settings file
+// (temporary copies older than a minute; a younger one may be a change under way).
+void remove_system_json_leftovers();
+
 }  // namespace zanli

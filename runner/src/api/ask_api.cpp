@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <thread>
-
 #include "config/shared_files.h"
 #include "daemon/diagnostics.h"
 #include "files/files.h"
@@ -11,8 +9,7 @@
 
 namespace zanli::runner {
 
-HttpResponse answer_ask(DaemonContext& context, const std::string& body,
-                        std::chrono::milliseconds wait_for_app) {
+HttpResponse answer_ask(DaemonContext& context, const std::string& body) {
   const auto document = json_nesting_at_most(body, MAX_REQUEST_JSON_DEPTH)
                             ? nlohmann::json::parse(body, nullptr, false)
                             : nlohmann::json();
@@ -33,14 +30,9 @@ HttpResponse answer_ask(DaemonContext& context, const std::string& body,
     return refused;
   }
 
+  // Answered at once: waiting here would hold every other request behind this one.
   const std::string command_path = command_file_path();
-  const auto deadline = std::chrono::steady_clock::now() + wait_for_app;
-  while (file_exists(command_path)) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return json_response(409, "{\"error\":\"Console is busy\"}");
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  if (file_exists(command_path)) return json_response(409, "{\"error\":\"Console is busy\"}");
   if (!write_file_atomically(command_path, std::string(ASK_COMMAND_PREFIX) + prompt)) {
     return json_response(500, "{\"error\":\"Could not reach the console\"}");
   }

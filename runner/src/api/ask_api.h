@@ -13,10 +13,9 @@ inline constexpr std::size_t MAX_PROMPT_BYTES = 8 * 1024;
 inline constexpr std::chrono::seconds PROMPT_INTERVAL{2};
 
 // A prompt typed on the phone, handed to the app as the command file "ask:<text>". The file is
-// renamed into place so the app never reads half a command; a command the app has not taken
-// yet is waited for, up to `wait_for_app`, and then the console counts as busy (409). A prompt
-// within PROMPT_INTERVAL of the last one handed over is refused (429).
-HttpResponse answer_ask(DaemonContext& context, const std::string& body,
-                        std::chrono::milliseconds wait_for_app = std::chrono::seconds(1));
+// renamed into place so the app never reads half a command; while a command the app has not
+// taken yet is there, the console counts as busy (409), without waiting. A prompt within
+// PROMPT_INTERVAL of the last one handed over is refused (429).
+HttpResponse answer_ask(DaemonContext& context, const std::string& body);
 
 }  // namespace zanli::runner

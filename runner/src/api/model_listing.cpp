@@ -7,8 +7,10 @@
 
 namespace zanli::runner {
 
-ModelListing daemon_model_listing(const std::string& base, const std::string& key) {
-  FetchedListing fetched = fetch_all_model_pages(base, key, ListingClient::Daemon);
+ModelListing daemon_model_listing(const std::string& base, const std::string& key,
+                                  const std::vector<std::string>& extra_options) {
+  FetchedListing fetched =
+      fetch_all_model_pages(base, key, ListingClient::Daemon, MODEL_LIST_LIMITS, extra_options);
   const RunResult& ran = fetched.first;
 
   ModelListing listing;

@@ -134,10 +134,14 @@ HttpResponse answer_models(DaemonContext& context, const HttpRequest& request) {
   std::vector<std::string> models;
   // Nor may a named endpoint make the console ask itself or its own network segment; the
   // built-in addresses are trusted whatever they point at.
-  if (!asked.endpoint.empty() && !is_service_base_url(base) && !is_listing_address_allowed(base)) {
+  std::optional<std::vector<std::string>> pin = std::vector<std::string>{};
+  if (!asked.endpoint.empty() && !is_service_base_url(base)) {
+    pin = is_listing_address_allowed(base) ? pinned_listing_options(base) : std::nullopt;
+  }
+  if (!pin) {
     print_diagnostic("[Runner]", "Refused to list models at a local or non-http address");
   } else {
-    models = daemon_model_listing(base, key).models.value_or(std::vector<std::string>{});
+    models = daemon_model_listing(base, key, *pin).models.value_or(std::vector<std::string>{});
   }
   std::string answer = "{\"count\":" + std::to_string(models.size());
   answer += ",\"endpoint\":" + json_quote(base);

@@ -1,10 +1,8 @@
 #include "api/ota_api.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <charconv>
-#include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -14,6 +12,7 @@
 #include "core/version.h"
 #include "daemon/diagnostics.h"
 #include "digest/sha256.h"
+#include "fetch/capped_fetch.h"
 #include "files/files.h"
 #include "install/install_lock.h"
 #include "install/install_steps.h"
@@ -37,34 +36,26 @@ constexpr std::string_view INSTALL_BUSY_BODY =
 constexpr std::string_view APPLIED_BODY =
     "{\"success\":true,\"message\":\"OTA update applied successfully! Restarting app...\"}";
 
-// curl's exit status when --max-filesize refuses a download of announced length.
-constexpr int CURL_FILE_TOO_LARGE = 63;
-
 std::string bin_path(std::string_view name) {
   return app_dir() + "/bin/" + std::string(name);
 }
 
 // Either the manifest or the error answer.
 Result<LenientManifest, HttpResponse> fetch_manifest() {
-  CurlCall call;
-  call.options = {"-4", "-s", "-L", "--connect-timeout", "5", "--max-time", "10"};
-  call.url = update_manifest_url();
-  for (auto& option : redirect_options(call.url)) call.options.push_back(std::move(option));
-  RunOptions run_options;
-  run_options.max_stdout_bytes = MAX_MANIFEST_BYTES;
-  const auto ran = run_curl(call, run_options);
-  if (ran && ran->stdout_over_limit) {
+  const auto fetched = fetch_manifest_text(update_manifest_url(),
+                                           {std::chrono::seconds(5), std::chrono::seconds(10)});
+  if (!fetched && fetched.error() == ManifestFetchFailure::TooLong) {
     print_diagnostic("[OTA]", "Update manifest longer than " +
                                   std::to_string(MAX_MANIFEST_BYTES / 1024) +
                                   " KiB: stopped and ignored");
     return Result<LenientManifest, HttpResponse>::failure(
         json_response(200, std::string(INVALID_MANIFEST_BODY)));
   }
-  if (!ran || !ran->success() || ran->stdout_bytes.empty()) {
+  if (!fetched) {
     return Result<LenientManifest, HttpResponse>::failure(
         json_response(200, std::string(UNREACHABLE_BODY)));
   }
-  auto manifest = read_manifest_leniently(ran->stdout_bytes);
+  auto manifest = read_manifest_leniently(fetched.value());
   if (!manifest) {
     return Result<LenientManifest, HttpResponse>::failure(
         json_response(200, std::string(INVALID_MANIFEST_BODY)));
@@ -77,30 +68,10 @@ void remove_quietly(const std::string& path) {
   fs::remove(path, ignored);
 }
 
-// Set on curl as soon as it runs, before it has read its address from standard input: the
-// kernel then stops it (SIGXFSZ) at the limit, whether or not the server announced a length.
-// No core file either, which would be written past the limit's reach.
-void cap_written_bytes(pid_t pid, void* limit) {
-  const auto bytes = static_cast<rlim_t>(*static_cast<const std::uint64_t*>(limit));
-  const rlimit size{bytes, bytes};
-  ::prlimit(pid, RLIMIT_FSIZE, &size, nullptr);
-  const rlimit no_core{0, 0};
-  ::prlimit(pid, RLIMIT_CORE, &no_core, nullptr);
-}
-
 }  // namespace
 
 std::uint64_t download_limit_bytes(const LenientManifest& manifest) {
-  constexpr double MIB = 1024.0 * 1024.0;
-  if (!manifest.size_mb) return 64 * 1024 * 1024;
-  // Held well inside 32 bits so that the limit means the same on the 32-bit build.
-  const double stated = std::clamp(*manifest.size_mb, 0.0, 2000.0);
-  return static_cast<std::uint64_t>(stated * MIB) + static_cast<std::uint64_t>(MIB);
-}
-
-std::vector<std::string> redirect_options(std::string_view url) {
-  if (ascii_lower(url).starts_with("https://")) return {"--proto-redir", "=https"};
-  return {};
+  return zanli::download_limit_bytes(manifest.size_mb);
 }
 
 std::string format_float64(double value) {
@@ -151,26 +122,14 @@ HttpResponse answer_ota_apply() {
   if (lock.busy()) return json_response(200, std::string(INSTALL_BUSY_BODY));
   remove_install_leftovers(bin_path(""));
 
-  std::uint64_t limit = download_limit_bytes(*manifest);
-  std::vector<std::string> options = {"-4",
-                                      "-s",
-                                      "-L",
-                                      "--connect-timeout",
-                                      "8",
-                                      "--max-time",
-                                      "90",
-                                      "--max-filesize",
-                                      std::to_string(limit)};
-  for (auto& option : redirect_options(update_program_url())) options.push_back(std::move(option));
-  RunOptions capped;
-  capped.on_started = cap_written_bytes;
-  capped.on_started_context = &limit;
-  const auto ran = download_update(update_program_url(), download, std::move(options), capped);
-  if (ran && (ran->exit_code == CURL_FILE_TOO_LARGE || ran->signal == SIGXFSZ)) {
+  const std::uint64_t limit = download_limit_bytes(*manifest);
+  const auto downloaded = download_capped(update_program_url(), download, limit,
+                                          {std::chrono::seconds(8), std::chrono::seconds(90)});
+  if (downloaded.too_large) {
     print_diagnostic("[OTA]",
                      "Update download larger than " + std::to_string(limit) + " bytes: stopped");
   }
-  if (!ran || !ran->success()) return json_response(200, std::string(DOWNLOAD_FAILED_BODY));
+  if (!downloaded.ok()) return json_response(200, std::string(DOWNLOAD_FAILED_BODY));
 
   const auto actual = sha256_file_hex(download);
   if (!actual || !digest_matches(expected, *actual)) {

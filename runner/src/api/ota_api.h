@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "fetch/capped_fetch.h"
 #include "http/http_message.h"
 #include "manifest/parse_manifest.h"
 
@@ -19,14 +20,10 @@ std::string format_float64(double value);
 // The check answer; "size_mb" is 1 when the manifest names no size.
 std::string format_check_answer(const LenientManifest& manifest);
 
-// A manifest is a few hundred bytes; a longer answer is not one and is not kept in memory.
-inline constexpr std::size_t MAX_MANIFEST_BYTES = 64 * 1024;
 // The most a program download may write: the manifest's size plus 1 MiB of slack, 64 MiB when
 // the manifest names no size.
 std::uint64_t download_limit_bytes(const LenientManifest& manifest);
-// Options of every update fetch: from an https server, no redirect to plain http, where anyone
-// on the way could swap the answer.
-std::vector<std::string> redirect_options(std::string_view url);
+using zanli::redirect_options;
 
 HttpResponse answer_ota_check();
 HttpResponse answer_ota_apply();

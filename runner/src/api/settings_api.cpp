@@ -14,6 +14,7 @@ namespace zanli::runner {
 namespace {
 
 constexpr std::string_view INVALID_SETTINGS_BODY = "{\"error\":\"Invalid settings payload\"}";
+constexpr std::string_view SAVE_FAILED_BODY = "{\"error\":\"Could not save settings\"}";
 
 constexpr std::array<std::string AiSettings::*, 5> KEY_MEMBERS{
     &AiSettings::api_key, &AiSettings::gemini_key, &AiSettings::openrouter_key,
@@ -101,7 +102,10 @@ HttpResponse answer_settings_post(DaemonContext& context, const std::string& bod
   adopt_settings_file_changes(context.state);
   const AiSettings settled =
       settle_posted_settings(std::move(posted.value()), context.state.settings);
-  store_settings(context.state, settled);
+  if (!store_settings(context.state, settled)) {
+    print_diagnostic("[Runner]", "Could not save settings to " + context.state.settings_path);
+    return json_response(500, std::string(SAVE_FAILED_BODY));
+  }
   return json_response(200, format_settings_compact(masked(context.state.settings)));
 }
 

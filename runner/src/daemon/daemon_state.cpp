@@ -28,7 +28,7 @@ void adopt_settings_file_changes(DaemonState& state) {
     state.file_stamp = now;
     return;
   }
-  const auto text = read_file(state.settings_path);
+  const auto text = read_settings_file(state.settings_path);
   if (!text) return;
   auto parsed = parse_settings(*text, SettingsFlavor::Daemon);
   // A half-written or broken file is read again at the next request.
@@ -37,13 +37,16 @@ void adopt_settings_file_changes(DaemonState& state) {
   state.file_stamp = now;
 }
 
-void store_settings(DaemonState& state, const AiSettings& settings) {
-  state.settings = settings;
+bool store_settings(DaemonState& state, const AiSettings& settings) {
   // The posted record replaces the file whole; the lock only keeps the write from landing in
   // the middle of the app's read-change-write.
   const SettingsFileLock file_lock(state.settings_path);
-  save_settings(state.settings_path, settings, SettingsFlavor::Daemon);
+  // Memory follows the file: a record that is not on the card would be shown as saved, never
+  // reach the app and be gone after a restart.
+  if (!save_settings(state.settings_path, settings, SettingsFlavor::Daemon)) return false;
+  state.settings = settings;
   state.file_stamp = stamp_of(state.settings_path);
+  return true;
 }
 
 }  // namespace zanli::runner

@@ -41,8 +41,9 @@ struct DaemonState {
 // switch, a repaired model). A file that does not parse leaves the memory as it is.
 void adopt_settings_file_changes(DaemonState& state);
 
-// With the lock held: stores the record and writes it to the settings file.
-void store_settings(DaemonState& state, const AiSettings& settings);
+// With the lock held: writes the record to the settings file and, once it is there, keeps it
+// in memory. False when the write failed; memory then holds the previous record.
+bool store_settings(DaemonState& state, const AiSettings& settings);
 
 // What the request handlers get besides the state: start-up values and the address finder.
 struct DaemonContext {

@@ -11,7 +11,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <array>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -37,6 +39,11 @@ constexpr std::chrono::milliseconds ACCEPT_RETRY{100};
 // At the connection cap, a connection that has waited this long without a whole request head is
 // idle or trickling: it is closed to make room. A real client sends its head at once.
 constexpr std::chrono::milliseconds IDLE_GRACE{500};
+// The same for a body from which no byte came for this long; a weak Wi-Fi may pause a moment.
+constexpr std::chrono::milliseconds BODY_STALL_GRACE{2'000};
+constexpr std::string_view BUSY_ANSWER =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: "
+    "23\r\nConnection: close\r\n\r\n503 Service Unavailable";
 
 HttpRequest to_http_request(BeastRequest&& beast_request) {
   HttpRequest request;
@@ -142,10 +149,12 @@ void serve_requests(RequestQueue& queue, const RequestDispatcher& dispatch) {
 namespace {
 class Session;
 }  // namespace
-// A connection the server may close to make room: one waiting too long for a request head.
+// A connection the server may close to make room: one waiting too long for a request head, or
+// for the next bytes of its body.
 struct Evictable {
   virtual ~Evictable() = default;
   virtual bool evict_if_idle(std::chrono::steady_clock::time_point now) = 0;
+  virtual const net::ip::address& address() const = 0;
 };
 
 struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
@@ -159,13 +168,16 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   }
 
   void accept();
-  void session_ended();
+  void session_ended(const net::ip::address& address);
   // From the handling thread: queues the answer for the I/O thread. Answers that pile up while
   // the I/O thread is busy go over in one hand-off, which keeps thread wake-ups per request low.
   void deliver(std::shared_ptr<Session> session, HttpResponse answer);
   void write_delivered();
-  bool evict_idle();
+  // Closes idle connections (of one address only, when given); true when any was closed.
+  bool evict_idle(const net::ip::address* only = nullptr);
   void retry_eviction();
+  // Past the per-address cap even after eviction: answers 503 and closes at once.
+  static void refuse_busy(tcp::socket& socket);
 
   net::io_context io{1};
   // Keeps the I/O thread running while it has nothing to wait for: at the connection cap, with
@@ -180,7 +192,8 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   bool paused = false;
   std::mutex delivered_mutex;
   std::vector<std::pair<std::shared_ptr<Session>, HttpResponse>> delivered;
-  std::deque<std::weak_ptr<Evictable>> connections;  // in accept order; I/O thread only
+  std::deque<std::weak_ptr<Evictable>> connections;     // in accept order; I/O thread only
+  std::map<net::ip::address, std::size_t> per_address;  // open connections; I/O thread only
   std::thread thread;
 };
 
@@ -188,21 +201,26 @@ namespace {
 
 class Session : public Evictable, public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, std::shared_ptr<HttpServer::Core> core)
-      : stream_(std::move(socket)), core_(std::move(core)) {}
-  ~Session() { core_->session_ended(); }
+  Session(tcp::socket socket, net::ip::address address, std::shared_ptr<HttpServer::Core> core)
+      : stream_(std::move(socket)), address_(std::move(address)), core_(std::move(core)) {}
+  ~Session() { core_->session_ended(address_); }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   void start() { read_header(); }
 
   bool evict_if_idle(std::chrono::steady_clock::time_point now) override {
-    if (!waiting_since_ || now - *waiting_since_ < IDLE_GRACE) return false;
+    const bool idle_head = waiting_since_ && now - *waiting_since_ >= IDLE_GRACE;
+    const bool stalled_body = body_progress_at_ && now - *body_progress_at_ >= BODY_STALL_GRACE;
+    if (!idle_head && !stalled_body) return false;
     waiting_since_.reset();
+    body_progress_at_.reset();
     beast::error_code ignored;
     stream_.socket().close(ignored);  // the pending read ends and the session with it
     return true;
   }
+
+  const net::ip::address& address() const override { return address_; }
 
  private:
   const ServerLimits& limits() const { return core_->limits; }
@@ -236,15 +254,19 @@ class Session : public Evictable, public std::enable_shared_from_this<Session> {
     read_body();
   }
 
+  // Piece by piece, so that a body from which nothing comes can be told from one on its way.
   void read_body() {
     if (parser_->is_done()) return on_request({});
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code error, std::size_t) {
-                       self->on_request(error);
-                     });
+    body_progress_at_ = std::chrono::steady_clock::now();
+    http::async_read_some(stream_, buffer_, *parser_,
+                          [self = shared_from_this()](beast::error_code error, std::size_t) {
+                            if (error) return self->on_request(error);
+                            self->read_body();
+                          });
   }
 
   void on_request(const beast::error_code& error) {
+    body_progress_at_.reset();
     if (error) return refuse(error);
     stream_.expires_never();
     BeastRequest& request = parser_->get();
@@ -305,6 +327,7 @@ class Session : public Evictable, public std::enable_shared_from_this<Session> {
   }
 
   beast::tcp_stream stream_;
+  net::ip::address address_;
   std::shared_ptr<HttpServer::Core> core_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -312,7 +335,8 @@ class Session : public Evictable, public std::enable_shared_from_this<Session> {
   unsigned version_ = 11;
   bool keep_alive_ = false;
   bool head_only_ = false;
-  std::optional<std::chrono::steady_clock::time_point> waiting_since_;  // reading a head
+  std::optional<std::chrono::steady_clock::time_point> waiting_since_;     // reading a head
+  std::optional<std::chrono::steady_clock::time_point> body_progress_at_;  // reading a body
   std::size_t drained_ = 0;
 };
 
@@ -349,8 +373,17 @@ void HttpServer::Core::accept() {
     }
     beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
+    const net::ip::address address = socket.remote_endpoint(ignored).address();
+    // One client (or one machine) cannot hold every connection: at its cap its own idle ones
+    // make room, and without any it is turned away.
+    if (self->per_address[address] >= self->limits.max_connections_per_address &&
+        !self->evict_idle(&address)) {
+      refuse_busy(socket);
+      return self->accept();
+    }
+    ++self->per_address[address];
     ++self->open_connections;
-    auto session = std::make_shared<Session>(std::move(socket), self);
+    auto session = std::make_shared<Session>(std::move(socket), address, self);
     self->connections.push_back(session);
     session->start();
     // At the cap, idle and trickling connections make room for newcomers, so that they
@@ -364,14 +397,29 @@ void HttpServer::Core::accept() {
   });
 }
 
-bool HttpServer::Core::evict_idle() {
+bool HttpServer::Core::evict_idle(const net::ip::address* only) {
   std::erase_if(connections, [](const std::weak_ptr<Evictable>& weak) { return weak.expired(); });
   const auto now = std::chrono::steady_clock::now();
   bool evicted = false;
   for (auto& weak : connections) {
-    if (auto connection = weak.lock()) evicted = connection->evict_if_idle(now) || evicted;
+    auto connection = weak.lock();
+    if (!connection || (only != nullptr && connection->address() != *only)) continue;
+    evicted = connection->evict_if_idle(now) || evicted;
   }
   return evicted;
+}
+
+void HttpServer::Core::refuse_busy(tcp::socket& socket) {
+  beast::error_code ignored;
+  socket.non_blocking(true, ignored);
+  // What the client already sent is read first: closing with unread bytes would reset the
+  // connection before the client could read the answer.
+  std::array<char, 4096> scratch;
+  for (int i = 0; i < 16 && socket.read_some(net::buffer(scratch), ignored) > 0; ++i) {
+  }
+  socket.write_some(net::buffer(BUSY_ANSWER.data(), BUSY_ANSWER.size()), ignored);
+  socket.shutdown(tcp::socket::shutdown_send, ignored);
+  socket.close(ignored);
 }
 
 // While accepting is paused, connections may turn idle: look again every grace period.
@@ -383,9 +431,12 @@ void HttpServer::Core::retry_eviction() {
   });
 }
 
-void HttpServer::Core::session_ended() {
+void HttpServer::Core::session_ended(const net::ip::address& address) {
   // A session can end on the handling thread; the count belongs to the I/O thread.
-  net::post(io, [self = shared_from_this()] {
+  net::post(io, [self = shared_from_this(), address] {
+    if (auto it = self->per_address.find(address); it != self->per_address.end()) {
+      if (--it->second == 0) self->per_address.erase(it);
+    }
     --self->open_connections;
     if (self->paused && self->open_connections < self->limits.max_connections) {
       self->paused = false;

@@ -19,13 +19,16 @@ struct ServerLimits {
   std::size_t max_body_bytes = 1024 * 1024;  // larger: 413, without reading it
   std::size_t max_header_bytes = 8 * 1024;   // request line and headers; larger: 431
   // An idle keep-alive connection, or one that trickles its request line and headers, is closed
-  // when they have not arrived in time; the body then gets its own, longer allowance.
+  // when they have not arrived in time; the body then gets its own allowance, enough for the
+  // largest body over a weak Wi-Fi.
   std::chrono::milliseconds header_timeout{15'000};
-  std::chrono::milliseconds body_timeout{30'000};
+  std::chrono::milliseconds body_timeout{10'000};
   std::chrono::milliseconds write_timeout{30'000};
   // Beyond this many open connections the server stops accepting; newcomers wait in the
   // listening backlog until a connection ends or times out.
   std::size_t max_connections = 64;
+  // Open connections from one address; past it a newcomer is answered 503 and closed.
+  std::size_t max_connections_per_address = 8;
 };
 
 // A whole request on its way to the handling thread, with the way back to its connection.
