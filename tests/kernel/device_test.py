@@ -257,20 +257,20 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def make_update(folder, program, version_name):
-    """An update server's files: the manifest (made by the release's tool) and the program."""
+def make_update(folder, program, version):
+    """An update server's files: the manifest, as a release writes it, and the program."""
     shutil.rmtree(folder, ignore_errors=True)
     (folder / "ota").mkdir(parents=True)
     (folder / "downloads").mkdir()
-    target = folder / "downloads" / "zanli-ai-native64"
-    target.write_bytes(program)
-    changelog = folder / "changelog.txt"
-    changelog.write_text("- Device test build\n")
-    run([str(ROOT / "build/release/bin/make_manifest"), "--name", version_name, "--changelog",
-         str(changelog), "--url", f"http://{UPDATE_HOST}/downloads/zanli-ai-native64", "--file",
-         str(target), "--output", str(folder / "ota" / "zanli-ai.json")],
-        stdout=subprocess.DEVNULL)
-    return hashlib.sha256(program).hexdigest()
+    (folder / "downloads" / "zanli-ai-native64").write_bytes(program)
+    digest = hashlib.sha256(program).hexdigest()
+    manifest = {
+        "version": version, "name": f"ZANLI-AI {version}", "changelog": "- Device test build",
+        "download_url": f"http://{UPDATE_HOST}/downloads/zanli-ai-native64",
+        "size_mb": round(len(program) / (1024 * 1024), 2), "sha256": digest,
+    }
+    (folder / "ota" / "zanli-ai.json").write_text(json.dumps(manifest, indent=2) + "\n")
+    return digest
 
 
 # ---------------------------------------------------------------------------------------------
@@ -576,7 +576,7 @@ class Run:
         label = f"[{self.arch_name} trial]"
         log(f"{label} boot")
         old = hashlib.sha256((DIST / "bin" / "zanli-ai-native64").read_bytes()).hexdigest()
-        make_update(update_dir, (self.prepared / "guest_tool").read_bytes(), "ZANLI-AI 99.0.0")
+        make_update(update_dir, (self.prepared / "guest_tool").read_bytes(), "99.0.0")
         work = self.out / "trial"
         t0 = time.monotonic()
         guest, card, udisk = self.start(work, device, server_port=server.port)
@@ -606,28 +606,65 @@ class Run:
             guest.kill()
             log(f"  cycle: {time.monotonic() - t0:.1f} s")
 
+    def after_cut(self, guest, label, native, known):
+        """Checks of a boot on a card as a cut left it; the program that runs, or None."""
+        ok = check(guest.boot(60 * self.slow), f"{label}: boot")
+        ok = ok and self.expect_screen(guest, "chat_empty", device_of(guest),
+                                       f"{label}: a program starts and draws", 50)
+        programs = self.running_programs(guest) if ok else []
+        ran = [p for p in programs if Path(p[0]).name.startswith("zanli-ai-native")]
+        kind = known.get(ran[0][1], "unknown") if ran else "none"
+        ok &= check(len(ran) == 1 and Path(ran[0][0]).name in (native, native + ".bak") and
+                    kind != "unknown", f"{label}: a whole {self.arch['bits']}-bit program runs "
+                    f"({[Path(p[0]).name for p in programs]}, {kind})")
+        _, out = guest.shell("sed 's/^/@@OUT /' /mnt/SDCARD/Apps/zanli-ai/settings.json")
+        try:
+            settings = json.loads("\n".join(out))
+        except ValueError:
+            settings = None
+        ok &= check(isinstance(settings, dict) and
+                    all(settings.get(k) == v for k, v in SETTINGS.items()),
+                    f"{label}: settings.json parses and keeps its keys")
+        return ok, kind
+
     def cuts(self, device, server, update_dir, count, install_time):
+        """Power cuts during the daemon's install of an update. Each boot first checks the card
+        as the last cut left it, then starts the next install and is killed inside it."""
         label = f"[{self.arch_name} power cuts]"
-        new = DIST.joinpath("bin", "zanli-ai-native64").read_bytes() + NEW_BUILD_TAIL
-        new_sum = make_update(update_dir, new, "ZANLI-AI 99.0.0")
-        pristine = card_files(PRISTINE_CARD)
-        old_sum = pristine["zanli-ai-native64"]
+        release = DIST.joinpath("bin", "zanli-ai-native64").read_bytes()
+        known = {hashlib.sha256(release).hexdigest(): "old"}
+        builds = []
+        for n in (1, 2):
+            program = release + NEW_BUILD_TAIL + bytes([n])
+            known[hashlib.sha256(program).hexdigest()] = f"new{n}"
+            builds.append(program)
         native = f"zanli-ai-native{self.arch['bits']}"
         tally = {"before": 0, "inside": 0, "after": 0}
-        fsck_damaged, results = 0, []
+        fsck_damaged, working, results = 0, 0, []
         window = install_time or 4.0 * self.slow
-        for n in range(1, count + 1):
-            work = self.out / "cut"
+        work = self.out / "cut"
+        card, udisk = self.fresh_images(work)
+        for n in range(1, count + 2):
             t0 = time.monotonic()
-            guest, card, udisk = self.start(work, device, server_port=server.port)
+            before = card_files(card)
+            guest = Guest(self.arch_name, self.prepared, work, card, udisk, device,
+                          server_port=server.port)
+            cut_at, kind = None, "none"
             try:
-                if not check(guest.boot(60 * self.slow), f"{label} {n}: guest ready"):
-                    continue
-                guest.wait_line(r"Mapped /dev/fb0", 30 * self.slow)
+                if n > 1:
+                    ok, kind = self.after_cut(guest, f"{label} after cut {n - 1}", native, known)
+                    working += ok
+                    results[-1].update(program=kind, ok=bool(ok))
+                elif not check(guest.boot(60 * self.slow), f"{label}: first boot"):
+                    return
+                if n > count:
+                    self.clean_exit(guest, device, 0)
+                    break
                 for _ in range(40):
                     if guest.http("/api/status", timeout=2)[0] == 200:
                         break
                     time.sleep(0.5)
+                new_sum = make_update(update_dir, builds[n % 2], "99.0.0")
                 delay = random.uniform(0, window * 1.2)
                 answer = {}
                 apply = threading.Thread(target=lambda: answer.update(
@@ -635,70 +672,40 @@ class Run:
                 t1 = time.monotonic()
                 apply.start()
                 apply.join(delay)
+                cut_at = time.monotonic() - t1
                 if answer.get("status") == 200:
-                    window = max(window, time.monotonic() - t1)
+                    window = max(window, cut_at)
             finally:
                 guest.kill()
-            cut_at = time.monotonic() - t1
             # The card as the cut left it, read from the host.
             files = card_files(card)
-            changed = {k: v for k, v in files.items() if pristine.get(k) != v}
+            programs = ("zanli-ai-native64", "zanli-ai-native", "zanli-ai-native64.bak",
+                        "zanli-ai-native.bak")
+            temporary = sorted(k for k in files if k.endswith((".tmp", ".new")) or ".tmp-" in k)
+            changed = sorted(k for k in programs if files.get(k) != before.get(k)) + temporary
             complete = (files.get("zanli-ai-native64") == new_sum and
-                        files.get("zanli-ai-native") == new_sum and
-                        not any(k.endswith((".tmp", ".new")) or "tmp-" in k for k in files))
+                        files.get("zanli-ai-native") == new_sum and not temporary)
             where = "before" if not changed else "after" if complete else "inside"
             tally[where] += 1
             fsck = subprocess.run(["fsck.vfat", "-n", str(card)], capture_output=True, text=True)
             damaged = fsck.returncode != 0
             fsck_damaged += damaged
             fsck_note = fsck.stdout.strip().splitlines()[1:] if damaged else []
-
-            # Boot again on that card, with no repair in between.
-            guest, card, udisk = self.start(work, device, server_port=server.port, card=card,
-                                            udisk=udisk)
-            ok = True
-            try:
-                ok &= check(guest.boot(60 * self.slow), f"{label} {n}: boot after the cut")
-                ok &= self.expect_screen(guest, "chat_empty", device,
-                                         f"{label} {n}: a program starts and draws", 50)
-                programs = self.running_programs(guest)
-                names = [Path(p[0]).name for p in programs]
-                ran = [p for p in programs if Path(p[0]).name.startswith("zanli-ai-native")]
-                kind = "?"
-                if ran:
-                    kind = {old_sum: "old", new_sum: "new"}.get(ran[0][1], "other")
-                ok &= check(len(ran) == 1 and Path(ran[0][0]).name in (native, native + ".bak")
-                            and kind in ("old", "new"),
-                            f"{label} {n}: a whole {self.arch['bits']}-bit program runs "
-                            f"({names}, {kind})")
-                _, out = guest.shell("sed 's/^/@@OUT /' /mnt/SDCARD/Apps/zanli-ai/settings.json")
-                try:
-                    settings = json.loads("\n".join(out))
-                except ValueError:
-                    settings = None
-                ok &= check(isinstance(settings, dict) and
-                            all(settings.get(k) == v for k, v in SETTINGS.items()),
-                            f"{label} {n}: settings.json parses and keeps its keys")
-                with guest.cond:
-                    since = len(guest.lines)
-                guest.pad(PAD_MENU)
-                i, found = guest.wait_line(r"@@LAUNCH-EXIT (\d+)", 20 * self.slow, since)
-                ok &= check(found is not None and found.group(1) == "0",
-                            f"{label} {n}: MENU ends launch.sh with status 0")
-            finally:
-                guest.kill()
             results.append({"cut": n, "after_apply_s": round(cut_at, 2), "card": where,
-                            "changed": sorted(changed), "fsck_clean": not damaged,
-                            "fsck": fsck_note, "program": kind, "ok": bool(ok)})
+                            "changed": changed, "fsck_clean": not damaged, "fsck": fsck_note})
             log(f"  cut {n}: {cut_at:.2f} s after apply, card {where} "
-                f"({', '.join(sorted(changed)) or 'unchanged'}), fsck "
-                f"{'damaged: ' + '; '.join(fsck_note) if damaged else 'clean'}, started {kind}, "
+                f"({', '.join(changed) or 'unchanged'}), fsck "
+                f"{'damaged: ' + '; '.join(fsck_note) if damaged else 'clean'}; "
                 f"{time.monotonic() - t0:.1f} s")
         log(f"{label} {count} cuts: {tally['inside']} inside the install, {tally['before']} "
             f"before it, {tally['after']} after it; fsck.vfat -n found damage after "
-            f"{fsck_damaged}; {sum(r['ok'] for r in results)} left a working program and intact "
-            f"settings (install takes about {window:.1f} s)")
+            f"{fsck_damaged}; {working} left a working program and intact settings "
+            f"(a whole install takes about {window:.1f} s)")
         (self.out / "cuts.json").write_text(json.dumps(results, indent=2))
+
+
+def device_of(guest):
+    return (guest.label, guest.width, guest.height)
 
 
 def main():

@@ -1,7 +1,8 @@
 // Small helpers run inside the test guest (static, built with the ARM cross compilers):
 //   guest_tool pad FIFO   makes a gamepad with uinput, then presses and releases every key code
 //                         read from FIFO, one decimal code per line
-//   guest_tool pan        pans /dev/fb0 to its second page, as a firmware might leave it
+//   guest_tool pan [N]    pans /dev/fb0 to page N (default 1, the second), as a firmware might
+//                         leave it; "put" instead of "pan" does it with FBIOPUT_VSCREENINFO
 //   guest_tool crash      exits with status 101 (also when installed as a program)
 #include <fcntl.h>
 #include <linux/fb.h>
@@ -62,20 +63,22 @@ static int pad(const char* fifo) {
   }
 }
 
-static int pan(void) {
+// Pans to page (0 or 1): with FBIOPAN_DISPLAY, or with FBIOPUT_VSCREENINFO when put is set.
+static int pan(int page, int put) {
   int fd = open("/dev/fb0", O_RDWR);
   struct fb_var_screeninfo var;
   if (fd < 0 || ioctl(fd, FBIOGET_VSCREENINFO, &var) < 0) {
     perror("/dev/fb0");
     return 1;
   }
-  if (var.yres_virtual < 2 * var.yres) {
+  if (page > 0 && var.yres_virtual < 2 * var.yres) {
     fprintf(stderr, "pan: no second page (%u of %u lines)\n", var.yres_virtual, var.yres);
     return 1;
   }
-  var.yoffset = var.yres;
-  if (ioctl(fd, FBIOPAN_DISPLAY, &var) < 0) {
-    perror("FBIOPAN_DISPLAY");
+  var.xoffset = 0;
+  var.yoffset = page * var.yres;
+  if (ioctl(fd, put ? FBIOPUT_VSCREENINFO : FBIOPAN_DISPLAY, &var) < 0) {
+    perror(put ? "FBIOPUT_VSCREENINFO" : "FBIOPAN_DISPLAY");
     return 1;
   }
   ioctl(fd, FBIOGET_VSCREENINFO, &var);
@@ -89,8 +92,9 @@ int main(int argc, char** argv) {
   self = self ? self + 1 : argv[0];
   if (strncmp(self, "zanli-ai-native", 15) == 0) return 101;
   if (argc >= 3 && strcmp(argv[1], "pad") == 0) return pad(argv[2]);
-  if (argc >= 2 && strcmp(argv[1], "pan") == 0) return pan();
+  if (argc >= 2 && strcmp(argv[1], "pan") == 0) return pan(argc >= 3 ? atoi(argv[2]) : 1, 0);
+  if (argc >= 2 && strcmp(argv[1], "put") == 0) return pan(argc >= 3 ? atoi(argv[2]) : 1, 1);
   if (argc >= 2 && strcmp(argv[1], "crash") == 0) return 101;
-  fprintf(stderr, "usage: guest_tool pad FIFO | pan | crash\n");
+  fprintf(stderr, "usage: guest_tool pad FIFO | pan [N] | put [N] | crash\n");
   return 2;
 }
