@@ -240,8 +240,15 @@ def card_files(card, folder="/Apps/zanli-ai/bin"):
 
 
 class UpdateServer:
+    """Serves folder while armed, answers 404 otherwise: the app's own check at start-up finds
+    no update, so its screen stays the gallery's."""
+
     def __init__(self, folder):
-        handler = lambda *a, **kw: QuietHandler(*a, directory=str(folder), **kw)  # noqa: E731
+        self.armed = False
+
+        def handler(*args, **kw):
+            return QuietHandler(*args, directory=str(folder), updates=self, **kw)
+
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.port = self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
@@ -253,6 +260,16 @@ class UpdateServer:
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *args, updates, **kw):
+        self.update_server = updates
+        super().__init__(*args, **kw)
+
+    def do_GET(self):
+        if not self.update_server.armed:
+            self.send_error(404)
+            return
+        super().do_GET()
+
     def log_message(self, *args):
         pass
 
@@ -459,6 +476,7 @@ class Run:
         self.arch = ARCHES[arch_name]
         self.slow = 2 if arch_name == "armhf" else 1
         self.frames = {}
+        self.server = None
 
     def frame(self, scene, device):
         key = (scene, device[1], device[2])
@@ -489,9 +507,10 @@ class Run:
                      ("" if diff == 0 else f" ({diff} differ, see {shot})"))
 
     def running_programs(self, guest):
+        # Only the app's digest is needed; hashing under TCG is slow.
         _, out = guest.shell("for p in /proc/[0-9]*; do e=$(readlink $p/exe); case $e in "
-                             "*zanli-ai*) echo \"@@OUT $e $(sha256sum $p/exe | cut -c1-64)\";; "
-                             "esac; done")
+                             "*zanli-ai-native*) echo \"@@OUT $e $(sha256sum $p/exe | cut -c1-64)"
+                             "\";; *zanli-ai*) echo \"@@OUT $e -\";; esac; done", 120)
         return [line.split() for line in out]
 
     def clean_exit(self, guest, device, since):
@@ -569,7 +588,11 @@ class Run:
             log(f"  cycle: {time.monotonic() - t0:.1f} s")
 
     def install(self, guest, timeout):
-        return guest.http("/api/ota/apply", b"{}", timeout=timeout)
+        self.server.armed = True
+        try:
+            return guest.http("/api/ota/apply", b"{}", timeout=timeout)
+        finally:
+            self.server.armed = False
 
     def trial(self, device, server, update_dir):
         """A new program that fails at start (exit 101) twice is replaced by its backup."""
@@ -627,7 +650,7 @@ class Run:
                     f"{label}: settings.json parses and keeps its keys")
         return ok, kind
 
-    def cuts(self, device, server, update_dir, count, install_time):
+    def cuts(self, device, server, update_dir, count):
         """Power cuts during the daemon's install of an update. Each boot first checks the card
         as the last cut left it, then starts the next install and is killed inside it."""
         label = f"[{self.arch_name} power cuts]"
@@ -641,7 +664,7 @@ class Run:
         native = f"zanli-ai-native{self.arch['bits']}"
         tally = {"before": 0, "inside": 0, "after": 0}
         fsck_damaged, working, results = 0, 0, []
-        window = install_time or 4.0 * self.slow
+        window = None
         work = self.out / "cut"
         card, udisk = self.fresh_images(work)
         for n in range(1, count + 2):
@@ -664,6 +687,16 @@ class Run:
                     if guest.http("/api/status", timeout=2)[0] == 200:
                         break
                     time.sleep(0.5)
+                if n == 1:
+                    # One whole install first: its time is the span the cuts are drawn from.
+                    make_update(update_dir, builds[0], "99.0.0")
+                    t1 = time.monotonic()
+                    status, body = self.install(guest, 180)
+                    window = time.monotonic() - t1
+                    check(status == 200 and '"success":true' in body,
+                          f"{label}: a whole install takes {window:.1f} s")
+                    # Flushed by the installer, so the host can read it under the running VM.
+                    before = card_files(card)
                 new_sum = make_update(update_dir, builds[n % 2], "99.0.0")
                 delay = random.uniform(0, window * 1.2)
                 answer = {}
@@ -687,10 +720,9 @@ class Run:
                         files.get("zanli-ai-native") == new_sum and not temporary)
             where = "before" if not changed else "after" if complete else "inside"
             tally[where] += 1
-            fsck = subprocess.run(["fsck.vfat", "-n", str(card)], capture_output=True, text=True)
-            damaged = fsck.returncode != 0
+            fsck_note = fsck_findings(card)
+            damaged = bool(fsck_note)
             fsck_damaged += damaged
-            fsck_note = fsck.stdout.strip().splitlines()[1:] if damaged else []
             results.append({"cut": n, "after_apply_s": round(cut_at, 2), "card": where,
                             "changed": changed, "fsck_clean": not damaged, "fsck": fsck_note})
             log(f"  cut {n}: {cut_at:.2f} s after apply, card {where} "
@@ -702,6 +734,15 @@ class Run:
             f"{fsck_damaged}; {working} left a working program and intact settings "
             f"(a whole install takes about {window:.1f} s)")
         (self.out / "cuts.json").write_text(json.dumps(results, indent=2))
+
+
+def fsck_findings(card):
+    """What fsck.vfat -n reports beyond the dirty bit every cut of a mounted card leaves."""
+    fsck = subprocess.run(["fsck.vfat", "-n", str(card)], capture_output=True, text=True)
+    lines = [line.strip() for line in (fsck.stdout + fsck.stderr).splitlines()[1:]]
+    routine = ("Dirty bit is set", "Automatically removing dirty bit", "Leaving filesystem",
+               f"{card}:")
+    return [line for line in lines if line and not line.startswith(routine)]
 
 
 def device_of(guest):
@@ -750,15 +791,15 @@ def main():
             prepared = prepare_arch(name)
             runner = Run(name, prepared, out / name)
             runner.out.mkdir()
+            runner.server = server
             main_device, other = (SMART_PRO, BRICK) if name == "aarch64" else (BRICK, SMART_PRO)
-            install_time = None
             if "ui" in only:
                 runner.ui(main_device)
                 runner.ui(other, pan=True)
             if "trial" in only and ARCHES[name]["bits"] == 64:
-                install_time = runner.trial(main_device, server, server_dir)
+                runner.trial(main_device, server, server_dir)
             if "cuts" in only and args.cuts > 0:
-                runner.cuts(main_device, server, server_dir, args.cuts, install_time)
+                runner.cuts(main_device, server, server_dir, args.cuts)
     finally:
         server.close()
     log(f"device-test: {len(FAILURES)} failures, {time.monotonic() - started:.0f} s")

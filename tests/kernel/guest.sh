@@ -24,5 +24,8 @@ echo "@@GUEST-READY"
 while IFS= read -r line; do
   id="${line%% *}"
   sh -c "${line#* }" 2>&1
-  echo "@@END $id $?"
+  status=$?
+  # The output's last line may lack its line break.
+  echo
+  echo "@@END $id $status"
 done
