@@ -535,8 +535,9 @@ class Run:
             log(f"  boot to a ready guest: {time.monotonic() - t0:.1f} s")
             if pan:
                 _, pan_line = guest.wait_line(r"pan: offset (\d+),(\d+)", 1)
+                shown = pan_line and pan_line.group(0)
                 check(pan_line is not None and pan_line.group(2) != "0",
-                      f"a helper left fb0 panned to its second page ({pan_line and pan_line.group(0)})")
+                      f"a helper left fb0 panned to its second page ({shown})")
             self.expect_screen(guest, "chat_empty", device, f"{label} first frame", 40)
             log(f"  first frame equal: {time.monotonic() - t0:.1f} s after start")
             if pan:
@@ -553,7 +554,8 @@ class Run:
             self.expect_screen(guest, "chat_empty", device, "Escape goes back")
             # Gamepad codes from a uinput device.
             guest.pad(PAD_X)
-            self.expect_screen(guest, "keyboard_placeholder", device, "gamepad X opens the keyboard")
+            self.expect_screen(guest, "keyboard_placeholder", device,
+                               "gamepad X opens the keyboard")
             guest.pad(PAD_B)
             guest.key("right")
             self.expect_screen(guest, "chat_empty", device, "gamepad B goes back")
