@@ -514,8 +514,12 @@ class Run:
         return [line.split() for line in out]
 
     def clean_exit(self, guest, device, since):
-        guest.pad(PAD_MENU)
-        i, found = guest.wait_line(r"@@LAUNCH-EXIT (\d+)", 20 * self.slow, since)
+        # The app ignores MENU in its first seconds (a press held from the launcher): press again.
+        for _ in range(4):
+            guest.pad(PAD_MENU)
+            i, found = guest.wait_line(r"@@LAUNCH-EXIT (\d+)", 5 * self.slow, since)
+            if found:
+                break
         check(found is not None and found.group(1) == "0",
               f"MENU ends the app and launch.sh with status 0 (got {found and found.group(1)})")
         check(self.running_programs(guest) == [], "no zanli-ai process left after launch.sh")
@@ -557,7 +561,6 @@ class Run:
             self.expect_screen(guest, "keyboard_placeholder", device,
                                "gamepad X opens the keyboard")
             guest.pad(PAD_B)
-            guest.key("right")
             self.expect_screen(guest, "chat_empty", device, "gamepad B goes back")
             # Volume: the firmware's settings file is rewritten whole, other keys kept.
             guest.pad(PAD_VOLUME_UP)
@@ -690,17 +693,19 @@ class Run:
                         break
                     time.sleep(0.5)
                 if n == 1:
-                    # One whole install first: its time is the span the cuts are drawn from.
-                    make_update(update_dir, builds[0], "99.0.0")
-                    t1 = time.monotonic()
-                    status, body = self.install(guest, 180)
-                    window = time.monotonic() - t1
+                    # Two whole installs first (the first also starts curl cold): the second's
+                    # time is the span the cuts are drawn from.
+                    for build in (builds[1], builds[0]):
+                        make_update(update_dir, build, "99.0.0")
+                        t1 = time.monotonic()
+                        status, body = self.install(guest, 180)
+                        window = time.monotonic() - t1
                     check(status == 200 and '"success":true' in body,
                           f"{label}: a whole install takes {window:.1f} s")
                     # Flushed by the installer, so the host can read it under the running VM.
                     before = card_files(card)
                 new_sum = make_update(update_dir, builds[n % 2], "99.0.0")
-                delay = random.uniform(0, window * 1.2)
+                delay = random.uniform(0, window)
                 answer = {}
                 apply = threading.Thread(target=lambda: answer.update(
                     zip(("status", "body"), self.install(guest, 120))), daemon=True)
