@@ -660,7 +660,9 @@ class Run:
         as the last cut left it, then starts the next install and is killed inside it."""
         label = f"[{self.arch_name} power cuts]"
         release = DIST.joinpath("bin", "zanli-ai-native64").read_bytes()
-        known = {hashlib.sha256(release).hexdigest(): "old"}
+        # An update brings the 64-bit program only: the 32-bit one stays the release's.
+        known = {hashlib.sha256(DIST.joinpath("bin", name).read_bytes()).hexdigest(): "old"
+                 for name in ("zanli-ai-native64", "zanli-ai-native32")}
         builds = []
         for n in (1, 2):
             program = release + NEW_BUILD_TAIL + bytes([n])
