@@ -670,7 +670,7 @@ class Run:
             builds.append(program)
         native = f"zanli-ai-native{self.arch['bits']}"
         tally = {"before": 0, "inside": 0, "after": 0}
-        fsck_damaged, working, results = 0, 0, []
+        fsck_damaged, fsck_leaked, working, results = 0, 0, 0, []
         window = None
         work = self.out / "cut"
         card, udisk = self.fresh_images(work)
@@ -730,17 +730,21 @@ class Run:
             where = "before" if not changed else "after" if complete else "inside"
             tally[where] += 1
             fsck_note = fsck_findings(card)
-            damaged = bool(fsck_note)
+            # Clusters no name reaches (a replaced program still open at the cut) are counted
+            # apart from damage to a file or the table.
+            leaked = any(line.startswith("Reclaimed") for line in fsck_note)
+            damaged = any(not line.startswith("Reclaimed") for line in fsck_note)
             fsck_damaged += damaged
+            fsck_leaked += leaked
             results.append({"cut": n, "after_apply_s": round(cut_at, 2), "card": where,
-                            "changed": changed, "fsck_clean": not damaged, "fsck": fsck_note})
+                            "changed": changed, "fsck": fsck_note})
             log(f"  cut {n}: {cut_at:.2f} s after apply, card {where} "
-                f"({', '.join(changed) or 'unchanged'}), fsck "
-                f"{'damaged: ' + '; '.join(fsck_note) if damaged else 'clean'}; "
+                f"({', '.join(changed) or 'unchanged'}), fsck -n: "
+                f"{'; '.join(fsck_note) or 'clean'}; "
                 f"{time.monotonic() - t0:.1f} s")
         log(f"{label} {count} cuts: {tally['inside']} inside the install, {tally['before']} "
             f"before it, {tally['after']} after it; fsck.vfat -n found damage after "
-            f"{fsck_damaged}; {working} left a working program and intact settings "
+            f"{fsck_damaged}, unreachable clusters after {fsck_leaked}; {working} left a working program and intact settings "
             f"(a whole install takes about {window:.1f} s)")
         (self.out / "cuts.json").write_text(json.dumps(results, indent=2))
 
