@@ -744,7 +744,8 @@ class Run:
                 f"{time.monotonic() - t0:.1f} s")
         log(f"{label} {count} cuts: {tally['inside']} inside the install, {tally['before']} "
             f"before it, {tally['after']} after it; fsck.vfat -n found damage after "
-            f"{fsck_damaged}, unreachable clusters after {fsck_leaked}; {working} left a working program and intact settings "
+            f"{fsck_damaged}, unreachable clusters after {fsck_leaked}; {working} left a working "
+            f"program and intact settings "
             f"(a whole install takes about {window:.1f} s)")
         (self.out / "cuts.json").write_text(json.dumps(results, indent=2))
 
