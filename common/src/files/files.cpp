@@ -107,7 +107,7 @@ bool write_through_temp_file(const std::string& path, std::string_view content, 
     return false;
   }
   // Make the rename itself durable: a power cut right after must not bring back the old name.
-  flush_path(parent_dir(path));
+  flush_renamed(path);
   return true;
 }
 
@@ -131,6 +131,11 @@ bool flush_path(const std::string& path) {
   const bool ok = ::fsync(fd) == 0;
   ::close(fd);
   return ok;
+}
+
+void flush_renamed(const std::string& path) {
+  flush_path(path);
+  flush_path(parent_dir(path));
 }
 
 void remove_stale_temp_files(const std::string& path, std::chrono::seconds min_age) {

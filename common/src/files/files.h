@@ -30,6 +30,11 @@ bool replace_file_atomically(const std::string& path, std::string_view content, 
 // Forces a file's content, or a folder's entries, to the medium. False when it could not.
 bool flush_path(const std::string& path);
 
+// Makes a rename onto path durable: the file itself, then its folder. On FAT a file's folder
+// entry (start and length) is written with the file's own metadata, so after a rename over an
+// existing name a flush of the folder alone can leave the name pointing at the old, freed data.
+void flush_renamed(const std::string& path);
+
 // Removes the temporary files write_file_atomically leaves beside path when its process is
 // killed mid-write (they may hold a whole copy of the file). Only files older than min_age go:
 // a younger one may be another process's save in progress.

@@ -51,6 +51,7 @@ bool keep_backup(const fs::path& target) {
       ::unlink(fresh.c_str());
       return false;
     }
+    flush_renamed(backup);
   } else {
     const auto content = read_file(target.string());
     if (!content || !replace_file_atomically(backup, *content, PROGRAM_MODE)) return false;
@@ -93,7 +94,7 @@ void replace_program(const fs::path& target, const fs::path& new_file) {
     std::error_code ignored;
     fs::remove(new_file, ignored);
   }
-  flush_path(target.parent_path().string());
+  flush_renamed(target.string());
   install_step("replace " + target.filename().string());
 }
 
@@ -139,8 +140,8 @@ void move_into_place(const fs::path& staging, const fs::path& app) {
     fs::rename(entry, target, error);
     if (error && fs::is_regular_file(status)) {
       fs::copy_file(entry, target, fs::copy_options::overwrite_existing, ignored);
-      flush_path(target.string());
     }
+    if (fs::is_regular_file(status)) flush_path(target.string());
     touched_dirs.insert(target.parent_path());
   }
   for (const auto& dir : touched_dirs) flush_path(dir.string());
