@@ -93,7 +93,15 @@ forEachEngine((engine) => {
       const { daemon, page } = await openConsoleCard(server ? server.url : 'http://127.0.0.1:9');
       try {
         await page.click('#ota-check');
-        await page.waitForSelector(`#ota-result.${c.kind}`, { timeout: 60000 });
+        try {
+          await page.waitForSelector(`#ota-result.${c.kind}`, { timeout: 20000 });
+        } catch {
+          // WebKitWebDriver can drop a click on a card that is still moving into place after the
+          // status arrived; the button is enabled again only when no check is running, so a
+          // second click never starts a second check.
+          await page.click('#ota-check');
+          await page.waitForSelector(`#ota-result.${c.kind}`, { timeout: 60000 });
+        }
         assert.match(await page.textContent('#ota-result'), c.shown);
         assert.equal(await page.isVisible('#ota-offer'), false);
       } finally {

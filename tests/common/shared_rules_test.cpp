@@ -175,8 +175,8 @@ TEST(ModelListing, BothReadingsAcceptBothListingShapes) {
       {R"({"data":[],"models":[{"name":"m"}]})", List{}, List{}},
       {R"([{"id":"x"}])", List{}, std::nullopt},
       {"<html>", std::nullopt, std::nullopt},
-      // Only the daemon refuses a deep document; to the app it is JSON without a listing.
-      {deep, List{}, std::nullopt},
+      // Neither reads a document nested that deep: a bracket bomb is refused before parsing.
+      {deep, std::nullopt, std::nullopt},
       // A number beyond a double is not JSON to either, and no exception escapes.
       {R"({"data":[{"id":"x","n":1e400}]})", std::nullopt, std::nullopt},
   };

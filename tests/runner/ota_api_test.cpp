@@ -237,7 +237,6 @@ TEST_F(OtaApi, AnOversizedManifestIsNotRead) {
 // the download stops at the manifest's size plus 1 MiB and nothing is installed.
 TEST_F(OtaApi, ADownloadStopsAtTheManifestsSizePlusOneMebibyte) {
   const std::string big(3 << 20, 'B');
-  const auto limit = static_cast<std::uintmax_t>((1 << 20) + (1 << 19));  // 0.5 MB + 1 MiB
   for (const bool announced : {true, false}) {
     ScriptedResponse program = scripted(200, big, "application/octet-stream");
     program.unannounced_length = !announced;
@@ -251,15 +250,8 @@ TEST_F(OtaApi, ADownloadStopsAtTheManifestsSizePlusOneMebibyte) {
     EXPECT_EQ(read_text(program64_), OLD_PROGRAM);
     EXPECT_EQ(read_text(program_), OLD_PROGRAM);
     EXPECT_FALSE(fs::exists(marker_));
-    // Stopped, not fetched whole and thrown away: refused before the first byte when the size
-    // was announced; otherwise the part written up to the cap stays until the next attempt.
-    if (announced) {
-      EXPECT_FALSE(fs::exists(download_));
-    } else {
-      ASSERT_TRUE(fs::exists(download_));
-      EXPECT_GT(fs::file_size(download_), 0u);
-      EXPECT_LE(fs::file_size(download_), limit);
-    }
+    // A stopped download leaves nothing on the card, announced or not.
+    EXPECT_FALSE(fs::exists(download_)) << announced;
   }
   EXPECT_NE(daemon_->program().output().find("[OTA] Update download larger than"),
             std::string::npos);

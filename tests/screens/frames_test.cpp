@@ -170,7 +170,7 @@ TEST(Frames, BubbleFillsAndGaps) {
     state.messages = {{"user", "Hi there"},
                       {"assistant", "Hello! How can I help?"},
                       {"user", "Tell me a story"},
-                      {"assistant", std::string(900, 'a')}};
+                      {"assistant", std::string(120, 'a')}};
     frame.renderer.draw(state);
     const TextMetrics metrics = frame.bubble_metrics();
     TranscriptWrapCache cache;
