@@ -110,8 +110,11 @@ def run(case):
             if case != "manifest":
                 time.sleep(3)  # past the update check at start-up
                 before = peak_kib(app.pid)
-                with open(os.path.join(tmp_dir, "zanli_ai_cmd"), "w") as command:
+                # Renamed into place whole: a half-written command file is deleted unread.
+                command_path = os.path.join(tmp_dir, "zanli_ai_cmd")
+                with open(command_path + ".part", "w") as command:
                     command.write("ask:hi")
+                os.rename(command_path + ".part", command_path)
             # Until the peak has not moved for 3 s (at most 40 s).
             last, still_since, deadline = peak_kib(app.pid), time.time(), time.time() + 40
             while time.time() < deadline and time.time() - still_since < 3:

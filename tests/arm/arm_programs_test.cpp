@@ -118,7 +118,8 @@ TEST_P(ArmPrograms, AppTakesACommandAndWritesAFrame) {
   ASSERT_TRUE(program.wait_for_output("Starting Native ZANLI-AI", 60s)) << program.output();
   ASSERT_TRUE(wait_until([&] { return file_exists(frame); }, 60s));
   const auto first = std::filesystem::last_write_time(frame);
-  tmp.write("zanli_ai_cmd", "keyboard");
+  // Renamed into place whole: a frame that reads a half-written command file deletes it unread.
+  ASSERT_TRUE(write_file_atomically(tmp.file("zanli_ai_cmd"), "keyboard"));
   EXPECT_TRUE(wait_until([&] { return !file_exists(tmp.file("zanli_ai_cmd")); }, 60s));
   // The keyboard opens: a new frame is written.
   EXPECT_TRUE(wait_until([&] { return std::filesystem::last_write_time(frame) != first; }, 60s));
