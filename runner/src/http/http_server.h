@@ -50,6 +50,20 @@ class RequestQueue {
 };
 
 using RequestHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+// An answer serialised once, for answers whose bytes stay the same for many requests.
+struct PreparedAnswer {
+  HttpResponse response;
+  std::string keep_alive_bytes;  // the whole answer to a GET over a kept-alive HTTP/1.1
+};
+using SharedAnswer = std::shared_ptr<const PreparedAnswer>;
+
+SharedAnswer prepare_answer(HttpResponse response);
+
+// Sees each request on the connection thread first and answers at once those that need
+// neither waiting nor the handling thread; null sends the request on to the queue. It must not
+// block.
+using QuickAnswerer = std::function<SharedAnswer(const HttpRequest&)>;
 // Sees each request and answers it, now or later from another thread, through its `answer`.
 using RequestDispatcher = std::function<void(PendingRequest)>;
 
@@ -64,7 +78,8 @@ HttpResponse answer_safely(const RequestHandler& handler, const HttpRequest& req
 // thread, handing each whole request to the queue.
 class HttpServer {
  public:
-  HttpServer(int listening_fd, RequestQueue& queue, ServerLimits limits = {});
+  HttpServer(int listening_fd, RequestQueue& queue, ServerLimits limits = {},
+             QuickAnswerer quick = {});
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
