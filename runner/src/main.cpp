@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "daemon/daemon_state.h"
+#include "daemon/local_address.h"
 #include "daemon/slow_worker.h"
 #include "daemon/startup.h"
 #include "files/files.h"
@@ -49,8 +50,9 @@ int main(int argc, char** argv) {
   state.file_stamp = stamp_of(settings_path);
   state.started_at = std::chrono::steady_clock::now();
 
-  DaemonContext context{state, options.www_dir, options.port, [] { return discover_local_ip(); },
-                        std::nullopt};
+  LocalAddress local_address;
+  DaemonContext context{state, options.www_dir, options.port,
+                        [&local_address] { return local_address.get(); }, std::nullopt};
   SlowWorker worker(
       [&context](const HttpRequest& request) { return handle_request(request, context); });
   RequestQueue queue;
