@@ -14,20 +14,20 @@
 #define IP_BIND_ADDRESS_NO_PORT 24
 #endif
 
-typedef int (*connect_fn)(int, const struct sockaddr *, socklen_t);
+typedef int (*connect_fn)(int, const struct sockaddr*, socklen_t);
 
 static atomic_uint next_source;
 
-int connect(int fd, const struct sockaddr *address, socklen_t length) {
+int connect(int fd, const struct sockaddr* address, socklen_t length) {
   static connect_fn real_connect;
   if (!real_connect) real_connect = (connect_fn)dlsym(RTLD_NEXT, "connect");
   if (address && address->sa_family == AF_INET && length >= sizeof(struct sockaddr_in)) {
-    const struct sockaddr_in *target = (const struct sockaddr_in *)address;
+    const struct sockaddr_in* target = (const struct sockaddr_in*)address;
     int type = 0;
     socklen_t type_length = sizeof type;
     if (target->sin_addr.s_addr == htonl(INADDR_LOOPBACK) &&
         getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_length) == 0 && type == SOCK_STREAM) {
-      const char *text = getenv("LOOPBACK_SOURCES");
+      const char* text = getenv("LOOPBACK_SOURCES");
       unsigned count = text ? (unsigned)strtoul(text, NULL, 10) : 16;
       if (count == 0 || count > 250) count = 16;
       const unsigned n = atomic_fetch_add(&next_source, 1) % count;
@@ -37,7 +37,7 @@ int connect(int fd, const struct sockaddr *address, socklen_t length) {
       const int one = 1;
       /* The port is chosen at connect, per source address, not here. */
       setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
-      if (bind(fd, (const struct sockaddr *)&source, sizeof source) != 0) return -1;
+      if (bind(fd, (const struct sockaddr*)&source, sizeof source) != 0) return -1;
     }
   }
   return real_connect(fd, address, length);
