@@ -1,7 +1,7 @@
 // zanli-ai-runner: the companion daemon. Start-up order: options, settings path, local address,
-// banner, port, settings, state; then the connection thread parses requests and this thread
-// answers them one at a time in arrival order, handing those that wait on the network to the
-// slow-work thread.
+// banner, port, settings, state; then the connection thread parses requests, answers page files
+// and the status itself, and this thread answers the others one at a time in arrival order,
+// handing those that wait on the network to the slow-work thread.
 
 #include <chrono>
 #include <csignal>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "daemon/daemon_state.h"
+#include "daemon/local_address.h"
 #include "daemon/slow_worker.h"
 #include "daemon/startup.h"
 #include "files/files.h"
@@ -49,12 +50,16 @@ int main(int argc, char** argv) {
   state.file_stamp = stamp_of(settings_path);
   state.started_at = std::chrono::steady_clock::now();
 
-  DaemonContext context{state, options.www_dir, options.port, [] { return discover_local_ip(); },
-                        std::nullopt};
+  LocalAddress local_address;
+  DaemonContext context{state, options.www_dir, options.port,
+                        [&local_address] { return local_address.get(); }, std::nullopt};
   SlowWorker worker(
       [&context](const HttpRequest& request) { return handle_request(request, context); });
   RequestQueue queue;
-  HttpServer server(listening.value(), queue);
+  QuickAnswers quick(options.www_dir);
+  HttpServer server(listening.value(), queue, {}, [&context, &quick](const HttpRequest& request) {
+    return quick_answer(request, context, quick);
+  });
   serve_requests(queue, [&context, &worker](PendingRequest pending) {
     dispatch_request(std::move(pending), context, worker);
   });

@@ -1,17 +1,21 @@
 #include "api/status_api.h"
 
+#include <mutex>
+
 #include "core/version.h"
 #include "text/json_text.h"
 
 namespace zanli::runner {
+namespace {
 
-HttpResponse answer_status(DaemonContext& context) {
-  std::chrono::steady_clock::time_point started_at;
-  {
-    std::lock_guard guard(context.state.lock);
-    adopt_settings_file_changes(context.state);
-    started_at = context.state.started_at;
-  }
+// With the state's lock held.
+std::chrono::steady_clock::time_point read_started_at(DaemonState& state) {
+  adopt_settings_file_changes(state);
+  return state.started_at;
+}
+
+HttpResponse status_since(DaemonContext& context,
+                          std::chrono::steady_clock::time_point started_at) {
   const auto now = std::chrono::steady_clock::now();
   const long long uptime =
       now < started_at ? 0
@@ -28,6 +32,27 @@ HttpResponse answer_status(DaemonContext& context) {
   answer += ",\"companion_url\":" + json_quote("http://" + local_ip + ":" + port);
   answer += "}";
   return json_response(200, std::move(answer));
+}
+
+}  // namespace
+
+HttpResponse answer_status(DaemonContext& context) {
+  std::chrono::steady_clock::time_point started_at;
+  {
+    std::lock_guard guard(context.state.lock);
+    started_at = read_started_at(context.state);
+  }
+  return status_since(context, started_at);
+}
+
+std::optional<HttpResponse> try_answer_status(DaemonContext& context) {
+  std::chrono::steady_clock::time_point started_at;
+  {
+    std::unique_lock guard(context.state.lock, std::try_to_lock);
+    if (!guard.owns_lock()) return std::nullopt;
+    started_at = read_started_at(context.state);
+  }
+  return status_since(context, started_at);
 }
 
 }  // namespace zanli::runner

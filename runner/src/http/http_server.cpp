@@ -158,12 +158,14 @@ struct Evictable {
 };
 
 struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
-  Core(int listening_fd, RequestQueue& request_queue, ServerLimits server_limits)
+  Core(int listening_fd, RequestQueue& request_queue, ServerLimits server_limits,
+       QuickAnswerer quick_answerer)
       : acceptor(io),
         retry_timer(io),
         eviction_timer(io),
         queue(request_queue),
-        limits(server_limits) {
+        limits(server_limits),
+        quick(std::move(quick_answerer)) {
     acceptor.assign(tcp::v4(), listening_fd);
   }
 
@@ -188,6 +190,7 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   net::steady_timer eviction_timer;
   RequestQueue& queue;
   ServerLimits limits;
+  QuickAnswerer quick;
   std::size_t open_connections = 0;  // touched on the I/O thread only
   bool paused = false;
   std::mutex delivered_mutex;
@@ -273,10 +276,35 @@ class Session : public Evictable, public std::enable_shared_from_this<Session> {
     version_ = request.version();
     keep_alive_ = request.keep_alive();
     head_only_ = request.method() == http::verb::head;
-    core_->queue.push(
-        {to_http_request(std::move(request)), [self = shared_from_this()](HttpResponse answer) {
-           self->core_->deliver(self, std::move(answer));
-         }});
+    HttpRequest whole = to_http_request(std::move(request));
+    if (auto prepared = quick_answer(whole)) return write_prepared(std::move(prepared));
+    core_->queue.push({std::move(whole), [self = shared_from_this()](HttpResponse answer) {
+                         self->core_->deliver(self, std::move(answer));
+                       }});
+  }
+
+  SharedAnswer quick_answer(const HttpRequest& request) {
+    if (!core_->quick) return nullptr;
+    try {
+      return core_->quick(request);
+    } catch (const std::exception&) {
+      return nullptr;  // the handling thread answers it, or answers 500
+    }
+  }
+
+  // The common case goes out as prepared; any other form of the answer is built as usual.
+  void write_prepared(SharedAnswer prepared) {
+    if (version_ != 11 || !keep_alive_ || head_only_) {
+      HttpResponse copy = prepared->response;
+      return write(std::move(copy));
+    }
+    prepared_ = std::move(prepared);
+    stream_.expires_after(limits().write_timeout);
+    net::async_write(stream_, net::buffer(prepared_->keep_alive_bytes),
+                     [self = shared_from_this()](beast::error_code error, std::size_t) {
+                       self->prepared_.reset();
+                       self->on_written(error);
+                     });
   }
 
  public:
@@ -332,6 +360,7 @@ class Session : public Evictable, public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   std::optional<BeastResponse> response_;
+  SharedAnswer prepared_;  // kept alive while it is written
   unsigned version_ = 11;
   bool keep_alive_ = false;
   bool head_only_ = false;
@@ -445,8 +474,9 @@ void HttpServer::Core::session_ended(const net::ip::address& address) {
   });
 }
 
-HttpServer::HttpServer(int listening_fd, RequestQueue& queue, ServerLimits limits)
-    : core_(std::make_shared<Core>(listening_fd, queue, limits)) {
+HttpServer::HttpServer(int listening_fd, RequestQueue& queue, ServerLimits limits,
+                       QuickAnswerer quick)
+    : core_(std::make_shared<Core>(listening_fd, queue, limits, std::move(quick))) {
   core_->accept();
   core_->thread = std::thread([core = core_.get()] {
     while (!core->io.stopped()) {
@@ -462,6 +492,15 @@ HttpServer::HttpServer(int listening_fd, RequestQueue& queue, ServerLimits limit
 HttpServer::~HttpServer() {
   core_->io.stop();
   if (core_->thread.joinable()) core_->thread.join();
+}
+
+SharedAnswer prepare_answer(HttpResponse response) {
+  auto prepared = std::make_shared<PreparedAnswer>();
+  prepared->response = response;
+  std::ostringstream out;
+  out << to_beast_response(std::move(response), 11, true, false);
+  prepared->keep_alive_bytes = std::move(out).str();
+  return prepared;
 }
 
 // ---- Without a socket ----

@@ -50,6 +50,22 @@ class RequestQueue {
 };
 
 using RequestHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+// An answer serialised once, for answers whose bytes stay the same for many requests.
+struct PreparedAnswer {
+  HttpResponse response;
+  // The whole answer as sent to any request but HEAD on a kept-alive HTTP/1.1 connection.
+  std::string keep_alive_bytes;
+};
+using SharedAnswer = std::shared_ptr<const PreparedAnswer>;
+
+SharedAnswer prepare_answer(HttpResponse response);
+
+// Sees each request on the connection thread first and answers those that need neither the
+// handling thread nor any waiting for other threads or the network; null sends the request on
+// to the queue.
+using QuickAnswerer = std::function<SharedAnswer(const HttpRequest&)>;
+
 // Sees each request and answers it, now or later from another thread, through its `answer`.
 using RequestDispatcher = std::function<void(PendingRequest)>;
 
@@ -61,10 +77,12 @@ HttpResponse answer_safely(const RequestHandler& handler, const HttpRequest& req
 [[noreturn]] void serve_requests(RequestQueue& queue, const RequestDispatcher& dispatch);
 
 // The connection side: accepts on an already listening socket and parses requests on its own
-// thread, handing each whole request to the queue.
+// thread, answering there those the quick answerer takes and handing every other whole request
+// to the queue.
 class HttpServer {
  public:
-  HttpServer(int listening_fd, RequestQueue& queue, ServerLimits limits = {});
+  HttpServer(int listening_fd, RequestQueue& queue, ServerLimits limits = {},
+             QuickAnswerer quick = {});
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;

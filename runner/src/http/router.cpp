@@ -29,6 +29,10 @@ HttpResponse redirect_to_admin() {
   return response;
 }
 
+bool is_old_admin_address(std::string_view path) {
+  return path == "/admin" || path == "/admin/" || path == "/settings" || path == "/settings/";
+}
+
 }  // namespace
 
 HttpResponse handle_request(const HttpRequest& request, DaemonContext& context) {
@@ -49,10 +53,24 @@ HttpResponse handle_request(const HttpRequest& request, DaemonContext& context) 
   if (path == "/api/ota/apply" && method == "POST") return answer_ota_apply();
   if (path == "/api/key-check" && method == "GET") return answer_key_check(context);
   if (path == "/api/ask" && method == "POST") return answer_ask(context, request.body);
-  if (path == "/admin" || path == "/admin/" || path == "/settings" || path == "/settings/") {
-    return redirect_to_admin();
-  }
+  if (is_old_admin_address(path)) return redirect_to_admin();
   return serve_static(context.www_dir, path);
+}
+
+SharedAnswer quick_answer(const HttpRequest& request, DaemonContext& context, QuickAnswers& quick) {
+  const std::string_view path = path_of(request.target);
+  if (request.method == "OPTIONS" || foreign_request_reason(request)) return nullptr;
+  if (path == "/api/status") {
+    auto answer = try_answer_status(context);
+    if (!answer) return nullptr;
+    if (!quick.status || quick.status->response.body != answer->body) {
+      quick.status = prepare_answer(std::move(*answer));
+    }
+    return quick.status;
+  }
+  // Every other route but the page files is under /api/ or an old admin address.
+  if (path.starts_with("/api/") || is_old_admin_address(path)) return nullptr;
+  return quick.files.find(path);
 }
 
 bool is_slow_route(const HttpRequest& request) {

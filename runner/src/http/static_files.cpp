@@ -98,14 +98,21 @@ std::string_view mime_type_for(std::string_view file_name) {
   return "application/octet-stream";
 }
 
-HttpResponse serve_static(const std::string& www_dir, std::string_view path) {
+std::optional<std::string_view> static_file_name(std::string_view path) {
   std::string_view relative = path;
   if (path == "/") {
     relative = "index.html";
   } else {
     while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
   }
-  if (climbs_out(relative)) return not_found();
+  if (climbs_out(relative)) return std::nullopt;
+  return relative;
+}
+
+HttpResponse serve_static(const std::string& www_dir, std::string_view path) {
+  const auto name = static_file_name(path);
+  if (!name) return not_found();
+  const std::string_view relative = *name;
 
   // A name that is not a regular file is retried with ".html"; a regular file that cannot be
   // read falls back to the page like a missing one.

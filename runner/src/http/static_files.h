@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,10 @@ namespace zanli::runner {
 
 // Content-Type by the exact (case-sensitive) extension of a file name.
 std::string_view mime_type_for(std::string_view file_name);
+
+// The name, relative to the web directory, that a request path asks for first: "index.html"
+// for "/", otherwise the path without its leading "/"; nothing when it has a ".." segment.
+std::optional<std::string_view> static_file_name(std::string_view path);
 
 // Serves a request path from the web directory: "/" is index.html, a missing name is retried
 // with ".html", anything else that cannot be served falls back to index.html (the page routes
