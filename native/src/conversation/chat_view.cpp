@@ -144,7 +144,7 @@ void draw_empty_state(Graphics& graphics, const Theme& theme, const ChatView& vi
                       GlowLayer& glow) {
   Framebuffer& fb = graphics.surface();
   const int w = static_cast<int>(fb.width);
-  clear(fb, theme.background);
+  fill_rect(fb, 0, 0, w, static_cast<int>(fb.height), theme.background);
 
   draw_sparkle(fb, 36, 30, 14);
   graphics.draw_text(assistant_name(view.provider), 60, 19, theme.primary_text, 22.0f);
