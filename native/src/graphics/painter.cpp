@@ -40,6 +40,22 @@ void Painter::fill_rounded(const Rect& r, std::int32_t radius, Color color) cons
   fill_rounded_rect(canvas(), r.x + dx_, r.y + dy_, r.w, r.h, radius, color);
 }
 
+void Painter::fill_around_rounded(const Rect& area, Color background, const Rect& box,
+                                  std::int32_t radius, Color color) const {
+  if (intersection(area, box) != box) {  // the box reaches outside: drawn the plain way
+    fill(area, background);
+    fill_rounded(box, radius, color);
+    return;
+  }
+  const Canvas inside{graphics_->surface(),
+                      intersection(clip_, {area.x + dx_, area.y + dy_, area.w, area.h})};
+  const Rect b{box.x + dx_, box.y + dy_, box.w, box.h};
+  const RoundedRectCore core = rounded_rect_core(b.x, b.y, b.w, b.h, radius);
+  paint_rows(inside, inside.clip.y, std::int64_t{inside.clip.y} + inside.clip.h, background,
+             {{core.rows, color}, {core.columns, color}});
+  fill_rounded_rect_corners(canvas(), b.x, b.y, b.w, b.h, radius, color);
+}
+
 void Painter::outline(const Rect& r, std::int32_t radius, std::int32_t thickness,
                       Color color) const {
   draw_rounded_rect(canvas(), r.x + dx_, r.y + dy_, r.w, r.h, radius, thickness, color);

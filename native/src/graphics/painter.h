@@ -31,6 +31,10 @@ class Painter {
 
   void fill(const Rect& r, Color color) const;
   void fill_rounded(const Rect& r, std::int32_t radius, Color color) const;
+  // The same pixels as fill(area, background) followed by fill_rounded(box, radius, color),
+  // but each row of the area is stored once, from left to right.
+  void fill_around_rounded(const Rect& area, Color background, const Rect& box, std::int32_t radius,
+                           Color color) const;
   void outline(const Rect& r, std::int32_t radius, std::int32_t thickness, Color color) const;
   void circle(std::int32_t cx, std::int32_t cy, std::int32_t r, Color color) const;
   void ring(std::int32_t cx, std::int32_t cy, std::int32_t r, std::int32_t thickness,
