@@ -216,6 +216,33 @@ TEST(DrawRing, OnlyBetweenInnerAndOuterRadius) {
   EXPECT_EQ(at(fb, 1, 1), BG);   // d^2 = 32 > 25
 }
 
+// Rings of every radius and thickness (thicker than the radius too), cut by each edge, against
+// the rule written out pixel by pixel.
+TEST(DrawRing, RunsMatchThePerPixelRule) {
+  for (int r = 0; r <= 30; ++r) {
+    for (const int thickness : {-1, 0, 1, 2, 3, r, r + 4}) {
+      for (const int cx : {-7, 3, 31}) {
+        for (const Color color : {0xFF38BDF8u, 0x6038BDF8u}) {
+          Framebuffer fast = surface(40, 36);
+          Framebuffer slow = surface(40, 36);
+          draw_ring(fast, cx, 17, r, thickness, color);
+          const long outer = long{r} * r;
+          const long inner = long{r - thickness} * (r - thickness);
+          for (int y = 0; y < 36; ++y) {
+            for (int x = 0; x < 40; ++x) {
+              const long d2 = long{x - cx} * (x - cx) + long{y - 17} * (y - 17);
+              if (d2 < inner || d2 > outer) continue;
+              Color& dst = slow.pixels[static_cast<std::size_t>(y) * 40 + x];
+              dst = color >> 24 == 0xFF ? color : blend_color(dst, color, color >> 24);
+            }
+          }
+          ASSERT_EQ(fast.pixels, slow.pixels) << r << " " << thickness << " " << cx;
+        }
+      }
+    }
+  }
+}
+
 // The glow and the sparkle as written out pixel by pixel, to hold the fast versions to.
 void reference_glow(Framebuffer& fb, int cx, int cy, int rx, int ry) {
   for (int py = std::max(cy - ry, 0); py <= std::min<int>(fb.height - 1, cy + ry); ++py) {

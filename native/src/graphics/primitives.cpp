@@ -231,13 +231,28 @@ void draw_ring(Canvas canvas, std::int32_t cx, std::int32_t cy, std::int32_t r,
   const Wide outer = Wide{r} * r;
   const Wide inner = (Wide{r} - thickness) * (Wide{r} - thickness);
   const Span rows = rows_in(canvas, Wide{cy} - r, Wide{cy} + r + 1);
-  const Span cols = columns_in(canvas, Wide{cx} - r, Wide{cx} + r + 1);
+  const auto write = [&](Color* row, Wide begin, Wide end) {
+    const Span cols = columns_in(canvas, begin, end);
+    for (Wide px = cols.begin; px < cols.end; ++px) write_alpha_rule(row[px], color);
+  };
+  // Row by row, the pixels with inner <= dx * dx + dy * dy <= outer are one run or two.
   for (Wide py = rows.begin; py < rows.end; ++py) {
     const Wide dy2 = (py - cy) * (py - cy);
+    if (dy2 > outer) continue;
+    const Wide reach = isqrt(outer - dy2);  // largest |dx| inside the outer circle
+    // Smallest |dx| outside the inner circle.
+    Wide gap = 0;
+    if (inner > dy2) {
+      gap = isqrt(inner - dy2);
+      if (gap * gap < inner - dy2) ++gap;
+    }
+    if (gap > reach) continue;
     Color* row = row_of(canvas, py);
-    for (Wide px = cols.begin; px < cols.end; ++px) {
-      const Wide d2 = (px - cx) * (px - cx) + dy2;
-      if (d2 >= inner && d2 <= outer) write_alpha_rule(row[px], color);
+    if (gap == 0) {
+      write(row, Wide{cx} - reach, Wide{cx} + reach + 1);
+    } else {
+      write(row, Wide{cx} - reach, Wide{cx} - gap + 1);
+      write(row, Wide{cx} + gap, Wide{cx} + reach + 1);
     }
   }
 }
