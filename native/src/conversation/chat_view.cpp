@@ -155,14 +155,18 @@ void draw_empty_state(Graphics& graphics, const Theme& theme, const ChatView& vi
   graphics.draw_text(pill, w - pill_w - 24, 20, theme.accent, 16.0f);
   if (view.update_version) draw_update_badge(graphics, *view.update_version, 13, 21);
 
-  if (theme.is_dark) glow.draw(fb, w / 2, 230, 420, 200, theme.background);
-  draw_sparkle(fb, w / 2, 128, 28);
-  const std::string_view headline = "Where should we start?";
-  graphics.draw_text(headline, (w - graphics.measure_text(headline, 34.0f)) / 2, 182,
+  const CentreLook look{theme.is_dark, theme.primary_text, theme.secondary_text};
+  glow.draw(graphics, theme.background, look, [&theme, w](Graphics& centre) {
+    Framebuffer& surface = centre.surface();
+    if (theme.is_dark) draw_glow(surface, w / 2, 230, 420, 200);
+    draw_sparkle(surface, w / 2, 128, 28);
+    const std::string_view headline = "Where should we start?";
+    centre.draw_text(headline, (w - centre.measure_text(headline, 34.0f)) / 2, 182,
                      theme.primary_text, 34.0f);
-  const std::string_view subline = "Tap Voice [Y] to talk, or select a starter prompt below";
-  graphics.draw_text(subline, (w - graphics.measure_text(subline, 18.0f)) / 2, 226,
+    const std::string_view subline = "Tap Voice [Y] to talk, or select a starter prompt below";
+    centre.draw_text(subline, (w - centre.measure_text(subline, 18.0f)) / 2, 226,
                      theme.secondary_text, 18.0f);
+  });
 
   const int card_w = std::min(w - 240, 680);
   const int card_x = (w - card_w) / 2;
