@@ -113,6 +113,30 @@ void fill_rounded_rect(Canvas canvas, std::int32_t x, std::int32_t y, std::int32
     fill_rect_wide(canvas, x, y, w, h, color);
     return;
   }
+  if (w >= 2 * r + 2 && h >= 2 * r + 2) {
+    // Each row is one run: full width between the corners; in the r rows above and below them
+    // the core widened by the corner's reach on each side (the same pixels as the bands and
+    // corners below, which small boxes still take).
+    const Span rows = rows_in(canvas, y, Wide{y} + h);
+    for (Wide py = rows.begin; py < rows.end; ++py) {
+      Wide dy = 0;
+      if (py < Wide{y} + r) dy = Wide{y} + r - py;
+      if (py > Wide{y} + h - r - 1) dy = py - (Wide{y} + h - r - 1);
+      Wide begin = x;
+      Wide end = Wide{x} + w;
+      if (dy > 0) {
+        const Wide reach = isqrt(r * r - dy * dy);
+        begin = Wide{x} + r - reach;
+        end = Wide{x} + w - r + reach;
+      }
+      const Span cols = columns_in(canvas, begin, end);
+      if (!cols.empty()) {
+        store_run(row_of(canvas, py) + cols.begin, static_cast<std::size_t>(cols.end - cols.begin),
+                  color);
+      }
+    }
+    return;
+  }
   fill_rect_wide(canvas, Wide{x} + r, y, Wide{w} - 2 * r, h, color);
   fill_rect_wide(canvas, x, Wide{y} + r, r, Wide{h} - 2 * r, color);
   fill_rect_wide(canvas, Wide{x} + w - r, Wide{y} + r, r, Wide{h} - 2 * r, color);
