@@ -357,9 +357,19 @@ void Graphics::draw_text(std::string_view text, std::int32_t x, std::int32_t y, 
   }
 }
 
+std::int32_t Graphics::advance_of(char32_t c, float size) const {
+  std::uint32_t size_bits = 0;
+  std::memcpy(&size_bits, &size, sizeof size_bits);
+  AdvanceSlot& slot = advances_[(std::size_t{c} * 31 + size_bits) % advances_.size()];
+  if (!slot.valid || slot.code_point != c || slot.size_bits != size_bits) {
+    slot = {c, size_bits, font_.advance(font_.glyph_index(c), size), true};
+  }
+  return slot.advance;
+}
+
 std::int32_t Graphics::measure_text(std::string_view text, float size) const {
   std::int32_t width = 0;
-  for (const char32_t c : decode_utf8(text)) width += font_.advance(font_.glyph_index(c), size);
+  for (std::size_t i = 0; i < text.size();) width += advance_of(next_code_point(text, i), size);
   return width;
 }
 
@@ -386,7 +396,7 @@ std::vector<std::string> Graphics::wrap_text(std::string_view text, std::int32_t
       std::int32_t word_width = 0;
       for (; i < piece.size() && !is_unicode_space(piece[i]); ++i) {
         append_utf8(word, piece[i]);
-        word_width += font_.advance(font_.glyph_index(piece[i]), WRAP_TEXT_SIZE);
+        word_width += advance_of(piece[i], WRAP_TEXT_SIZE);
       }
       any_word = true;
       const std::int32_t candidate_width =
@@ -406,7 +416,7 @@ std::vector<std::string> Graphics::wrap_text(std::string_view text, std::int32_t
         line.clear();
         line_width = 0;
         for (const char32_t c : decode_utf8(word)) {
-          const std::int32_t advance = font_.advance(font_.glyph_index(c), WRAP_TEXT_SIZE);
+          const std::int32_t advance = advance_of(c, WRAP_TEXT_SIZE);
           if (!line.empty() && line_width + advance > max_width) {
             lines.push_back(std::move(line));
             line.clear();

@@ -164,6 +164,8 @@ class Graphics {
   bool draw_kept_line(std::string_view text, std::int32_t x, std::int32_t y, Color opaque,
                       float size, std::uint32_t key, const Rect& open);
   KeptLine& kept_line(std::string_view text, float size, std::uint32_t key);
+  // font_.advance(font_.glyph_index(c), size), remembered: panels measure their lines each frame.
+  std::int32_t advance_of(char32_t c, float size) const;
   const KeptLine::Variant& kept_variant(KeptLine& line, Color opaque, Color background,
                                         std::uint32_t key);
   const Color* lit_glyph(const CachedGlyph& g, GlyphKey key, Color opaque, Color background);
@@ -190,6 +192,13 @@ class Graphics {
   // Most lines are drawn again and again on the same fill (bubbles, panels, legends): each is
   // laid out and blended once and afterwards copied run by run, without looking at its glyphs.
   std::unordered_map<KeptLineKey, KeptLine, KeptLineKeyHash, std::equal_to<>> kept_;
+  struct AdvanceSlot {
+    char32_t code_point = 0;
+    std::uint32_t size_bits = 0;
+    std::int32_t advance = 0;
+    bool valid = false;
+  };
+  mutable std::array<AdvanceSlot, 512> advances_{};
   std::size_t kept_pixels_ = 0;
 };
 
