@@ -187,6 +187,7 @@ TEST_F(TextBlitTest, KeptLinesStayExactWhenTheirBackgroundOrColourChangesOrTheyA
     ASSERT_TRUE(draw_both(plain(0xFF202124), std::to_string(i * 7919), 0xFFFFFFFF)) << i;
   }
   EXPECT_TRUE(draw_both(plain(0xFF202124), "Kept line", 0xFF102030u));
+  EXPECT_TRUE(draw_both(plain(0xFF202124), std::string(KEPT_LINE_MAX_BYTES + 1, 'i'), 0xFFFFFFFF));
 }
 
 }  // namespace

@@ -263,6 +263,8 @@ KeptLine& Graphics::kept_line(std::string_view text, float size, std::uint32_t k
     segment.first = static_cast<std::uint32_t>(line.pixel_count);
     line.pixel_count += static_cast<std::size_t>(segment.length);
   }
+  // The layout counts against the limit as the pixels it takes up.
+  kept_pixels_ += line.segments.size() * sizeof(KeptLine::Segment) / sizeof(Color);
   return kept_.emplace(KeptLineKey{std::string(text), key}, std::move(line)).first->second;
 }
 
@@ -303,6 +305,8 @@ const KeptLine::Variant& Graphics::kept_variant(KeptLine& line, Color opaque, Co
 
 bool Graphics::draw_kept_line(std::string_view text, std::int32_t x, std::int32_t y, Color opaque,
                               float size, std::uint32_t key, const Rect& open) {
+  // A text this long runs past any screen; the plain path stops looking at it there.
+  if (text.size() > KEPT_LINE_MAX_BYTES) return false;
   if (kept_pixels_ > KEPT_LINE_PIXEL_LIMIT) {
     kept_.clear();
     kept_pixels_ = 0;

@@ -125,6 +125,8 @@ inline constexpr std::size_t KEPT_LINE_VARIANTS = 4;
 // kept anew as they are drawn.
 inline constexpr std::size_t KEPT_LINE_LIMIT = 4096;
 inline constexpr std::size_t KEPT_LINE_PIXEL_LIMIT = std::size_t{1} << 20;  // 4 MiB
+// Longer texts are never kept.
+inline constexpr std::size_t KEPT_LINE_MAX_BYTES = 1024;
 
 // Wrapped lines are measured at this size; callers that wrap draw at it.
 inline constexpr float WRAP_TEXT_SIZE = 20.0f;
