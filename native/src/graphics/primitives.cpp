@@ -222,9 +222,16 @@ void draw_rounded_rect(Canvas canvas, std::int32_t x, std::int32_t y, std::int32
     fill_rect_wide(canvas, Wide{x} + w - i - 1, top, 1, line_h, color);
     const Wide c = Wide{radius} - i;
     for (Wide dy = 0; dy <= c; ++dy) {
-      for (Wide dx = 0; dx <= c; ++dx) {
-        const Wide d2 = dx * dx + dy * dy;
-        if (d2 < (c - 1) * (c - 1) || d2 > c * c) continue;
+      // The dx with (c - 1)^2 <= dx^2 + dy^2 <= c^2: from the first outside the inner circle to
+      // the last inside the outer one.
+      const Wide inner = (c - 1) * (c - 1) - dy * dy;
+      Wide first = 0;
+      if (inner > 0) {
+        first = isqrt(inner);
+        if (first * first < inner) ++first;
+      }
+      const Wide last = isqrt(c * c - dy * dy);
+      for (Wide dx = first; dx <= last; ++dx) {
         store_clipped(canvas, left - dx, top - dy, color);
         store_clipped(canvas, right + dx, top - dy, color);
         store_clipped(canvas, left - dx, bottom + dy, color);
