@@ -47,6 +47,8 @@ const CachedGlyph& Graphics::glyph(char32_t code_point, float size, std::uint32_
 
 namespace {
 
+constexpr std::int64_t KEPT_LINE_JOIN = 16;
+
 // Four pixels as one generic vector (SSE2 on x86-64, NEON on ARM).
 using U32x4 = std::uint32_t __attribute__((vector_size(16)));
 
@@ -243,14 +245,15 @@ KeptLine& Graphics::kept_line(std::string_view text, float size, std::uint32_t k
   }
   line.box = {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
               static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
-  // Runs of a row closer than a few pixels are joined: the gap is background on both sides.
+  // Runs of a row less than a word space apart are joined: fewer, longer copies, and the gap is
+  // checked to be background like the rest.
   std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
     return a.row != b.row ? a.row < b.row : a.begin < b.begin;
   });
   for (const Piece& piece : pieces) {
     KeptLine::Segment* last = line.segments.empty() ? nullptr : &line.segments.back();
     if (last != nullptr && last->row == piece.row &&
-        piece.begin <= last->column + last->length + 4) {
+        piece.begin <= last->column + last->length + KEPT_LINE_JOIN) {
       last->length = static_cast<std::int32_t>(
           std::max<std::int64_t>(last->column + last->length, piece.end) - last->column);
       continue;
