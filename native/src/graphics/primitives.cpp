@@ -246,12 +246,20 @@ void draw_rounded_rect(Canvas canvas, std::int32_t x, std::int32_t y, std::int32
 void fill_circle(Canvas canvas, std::int32_t cx, std::int32_t cy, std::int32_t r, Color color) {
   if (r < 0) return;
   const Wide rr = Wide{r} * r;
+  // Alpha 0 and 255 store the opaque colour (see write_alpha_rule): whole runs at once.
+  const bool opaque = color >> 24 == 0 || color >> 24 == 255;
+  const Color stored = color | 0xFF000000u;
   const Span rows = rows_in(canvas, Wide{cy} - r, Wide{cy} + r + 1);
   for (Wide py = rows.begin; py < rows.end; ++py) {
     const Wide dy = py - cy;
     const Wide reach = isqrt(rr - dy * dy);
     const Span cols = columns_in(canvas, Wide{cx} - reach, Wide{cx} + reach + 1);
+    if (cols.empty()) continue;
     Color* row = row_of(canvas, py);
+    if (opaque) {
+      store_run(row + cols.begin, static_cast<std::size_t>(cols.end - cols.begin), stored);
+      continue;
+    }
     for (Wide px = cols.begin; px < cols.end; ++px) write_alpha_rule(row[px], color);
   }
 }
