@@ -147,6 +147,11 @@ void fill_rounded_rect_corners(Canvas canvas, std::int32_t x, std::int32_t y, st
                                std::int32_t h, std::int32_t radius, Color color) {
   const Wide r = std::min<Wide>({radius, w / 2, h / 2});
   if (r <= 0) return;
+  // Nothing to do when the clip holds no corner row.
+  if (rows_in(canvas, y, Wide{y} + r + 1).empty() &&
+      rows_in(canvas, Wide{y} + h - r - 1, Wide{y} + h).empty()) {
+    return;
+  }
   // For each dy the covered dx form the run 0..reach, so each corner row is one run.
   const Wide left = Wide{x} + r;
   const Wide right = Wide{x} + w - r - 1;
@@ -221,6 +226,11 @@ void draw_rounded_rect(Canvas canvas, std::int32_t x, std::int32_t y, std::int32
     fill_rect_wide(canvas, Wide{x} + i, top, 1, line_h, color);
     fill_rect_wide(canvas, Wide{x} + w - i - 1, top, 1, line_h, color);
     const Wide c = Wide{radius} - i;
+    // Nothing of the arcs when the clip holds none of their rows.
+    if (rows_in(canvas, top - c, top + 1).empty() &&
+        rows_in(canvas, bottom, bottom + c + 1).empty()) {
+      continue;
+    }
     for (Wide dy = 0; dy <= c; ++dy) {
       // The dx with (c - 1)^2 <= dx^2 + dy^2 <= c^2: from the first outside the inner circle to
       // the last inside the outer one.
