@@ -173,10 +173,10 @@ TEST(DrawRoundedRect, ArcsMatchTheDistanceRule) {
             for (int dx = 0; dx <= c; ++dx) {
               const int d2 = dx * dx + dy * dy;
               if (d2 < (c - 1) * (c - 1) || d2 > c * c) continue;
-              for (const auto [px, py] : {std::pair{left - dx, top - dy},
-                                          {right + dx, top - dy},
-                                          {left - dx, bottom + dy},
-                                          {right + dx, bottom + dy}}) {
+              for (const auto& [px, py] : {std::pair{left - dx, top - dy},
+                                           {right + dx, top - dy},
+                                           {left - dx, bottom + dy},
+                                           {right + dx, bottom + dy}}) {
                 if (px >= 0 && py >= 0 && px < 60 && py < 60) fill_rect(slow, px, py, 1, 1, INK);
               }
             }
