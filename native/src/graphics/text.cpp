@@ -367,7 +367,9 @@ void Graphics::draw_text(std::string_view text, std::int32_t x, std::int32_t y, 
 std::int32_t Graphics::advance_of(char32_t c, float size) const {
   std::uint32_t size_bits = 0;
   std::memcpy(&size_bits, &size, sizeof size_bits);
-  AdvanceSlot& slot = advances_[(std::size_t{c} * 31 + size_bits) % advances_.size()];
+  const std::uint32_t mixed =
+      (static_cast<std::uint32_t>(c) * 0x9E3779B1u) ^ (size_bits * 0x85EBCA6Bu);
+  AdvanceSlot& slot = advances_[(mixed >> 16) % advances_.size()];
   if (!slot.valid || slot.code_point != c || slot.size_bits != size_bits) {
     slot = {c, size_bits, font_.advance(font_.glyph_index(c), size), true};
   }

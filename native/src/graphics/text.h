@@ -200,7 +200,7 @@ class Graphics {
     std::int32_t advance = 0;
     bool valid = false;
   };
-  mutable std::array<AdvanceSlot, 512> advances_{};
+  mutable std::array<AdvanceSlot, 1024> advances_{};
   std::size_t kept_pixels_ = 0;
 };
 
