@@ -128,6 +128,35 @@ TEST(Painter, ClippedDrawsOnlyInsideItsClip) {
   }
 }
 
+// Backdrop, box and outline in one pass over the middle rows give the pixels of the three drawn
+// in turn: boxes of many sizes, radii and thicknesses (degenerate ones too), partly outside the
+// area, under clipped and moved painters.
+TEST(Painter, FillAroundOutlinedMatchesTheStepsInTurn) {
+  std::uint32_t seed = 11;
+  const auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+  };
+  for (int round = 0; round < 400; ++round) {
+    Framebuffer fast = make_offscreen_framebuffer(90, 70);
+    Framebuffer slow = make_offscreen_framebuffer(90, 70);
+    Graphics g1 = make_graphics(fast);
+    Graphics g2 = make_graphics(slow);
+    const Rect move{next(9) - 4, next(9) - 4, 0, 0};
+    const Rect clip{next(30) - 10, next(30) - 10, 40 + next(80), 30 + next(60)};
+    const Painter p1 = Painter(g1).moved_to(move).clipped_to(clip);
+    const Painter p2 = Painter(g2).moved_to(move).clipped_to(clip);
+    const Rect area{next(10) - 5, next(10) - 5, 60 + next(40), 50 + next(30)};
+    const Rect box{area.x + next(20) - 2, area.y + next(20) - 2, next(70), next(55)};
+    const int radius = next(24) - 1;
+    const int thickness = next(5);
+    p1.fill_around_outlined(area, 0xEE0B0F14, box, radius, 0xFF131314, thickness, 0xFF4285F4);
+    p2.fill_around_rounded(area, 0xEE0B0F14, box, radius, 0xFF131314);
+    p2.outline(box, radius, thickness, 0xFF4285F4);
+    ASSERT_EQ(fast.pixels, slow.pixels) << "round " << round;
+  }
+}
+
 TEST(Canvas, RowPainterAndCornersKeepToTheClip) {
   const Rect clip{7, 5, 40, 20};
   const std::vector<PaintBox> boxes = {{{-4, 2, 30, 12}, 0xFFAA0000},

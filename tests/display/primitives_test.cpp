@@ -150,6 +150,44 @@ TEST(DrawRoundedRect, OneOutlinePerThicknessStep) {
             "..#####..\n");
 }
 
+// The corner arcs hold the pixels at distance c - 1 to c (squared) from each corner's centre,
+// c = radius - step, for every radius, thickness and cut by the edges.
+TEST(DrawRoundedRect, ArcsMatchTheDistanceRule) {
+  for (int radius = 0; radius <= 24; ++radius) {
+    for (const int thickness : {1, 2, 3}) {
+      for (const int x : {-9, 4}) {
+        Framebuffer fast = surface(60, 60);
+        draw_rounded_rect(fast, x, 4, 50, 40, radius, thickness, INK);
+        Framebuffer slow = surface(60, 60);
+        const int left = x + radius;
+        const int right = x + 50 - radius - 1;
+        const int top = 4 + radius;
+        const int bottom = 4 + 40 - radius - 1;
+        for (int i = 0; i < thickness; ++i) {
+          fill_rect(slow, left, 4 + i, 50 - 2 * radius, 1, INK);
+          fill_rect(slow, left, 4 + 40 - i - 1, 50 - 2 * radius, 1, INK);
+          fill_rect(slow, x + i, top, 1, 40 - 2 * radius, INK);
+          fill_rect(slow, x + 50 - i - 1, top, 1, 40 - 2 * radius, INK);
+          const int c = radius - i;
+          for (int dy = 0; dy <= c; ++dy) {
+            for (int dx = 0; dx <= c; ++dx) {
+              const int d2 = dx * dx + dy * dy;
+              if (d2 < (c - 1) * (c - 1) || d2 > c * c) continue;
+              for (const auto& [px, py] : {std::pair{left - dx, top - dy},
+                                           {right + dx, top - dy},
+                                           {left - dx, bottom + dy},
+                                           {right + dx, bottom + dy}}) {
+                if (px >= 0 && py >= 0 && px < 60 && py < 60) fill_rect(slow, px, py, 1, 1, INK);
+              }
+            }
+          }
+        }
+        ASSERT_EQ(fast.pixels, slow.pixels) << radius << " " << thickness << " " << x;
+      }
+    }
+  }
+}
+
 TEST(Shapes, OffScreenNeverFails) {
   Framebuffer fb = surface(10, 10);
   fill_rounded_rect(fb, -50, -50, 55, 55, 20, INK);
@@ -214,6 +252,33 @@ TEST(DrawRing, OnlyBetweenInnerAndOuterRadius) {
   EXPECT_EQ(at(fb, 5, 2), INK);  // d = 3
   EXPECT_EQ(at(fb, 5, 0), INK);  // d = 5
   EXPECT_EQ(at(fb, 1, 1), BG);   // d^2 = 32 > 25
+}
+
+// Rings of every radius and thickness (thicker than the radius too), cut by each edge, against
+// the rule written out pixel by pixel.
+TEST(DrawRing, RunsMatchThePerPixelRule) {
+  for (int r = 0; r <= 30; ++r) {
+    for (const int thickness : {-1, 0, 1, 2, 3, r, r + 4}) {
+      for (const int cx : {-7, 3, 31}) {
+        for (const Color color : {0xFF38BDF8u, 0x6038BDF8u}) {
+          Framebuffer fast = surface(40, 36);
+          Framebuffer slow = surface(40, 36);
+          draw_ring(fast, cx, 17, r, thickness, color);
+          const long outer = long{r} * r;
+          const long inner = long{r - thickness} * (r - thickness);
+          for (int y = 0; y < 36; ++y) {
+            for (int x = 0; x < 40; ++x) {
+              const long d2 = long{x - cx} * (x - cx) + long{y - 17} * (y - 17);
+              if (d2 < inner || d2 > outer) continue;
+              Color& dst = slow.pixels[static_cast<std::size_t>(y) * 40 + x];
+              dst = color >> 24 == 0xFF ? color : blend_color(dst, color, color >> 24);
+            }
+          }
+          ASSERT_EQ(fast.pixels, slow.pixels) << r << " " << thickness << " " << cx;
+        }
+      }
+    }
+  }
 }
 
 // The glow and the sparkle as written out pixel by pixel, to hold the fast versions to.

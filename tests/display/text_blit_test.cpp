@@ -161,5 +161,34 @@ TEST_F(TextBlitTest, OverlappingTextAndManyColourPairsStayExact) {
   }
 }
 
+TEST_F(TextBlitTest, KeptLinesStayExactWhenTheirBackgroundOrColourChangesOrTheyAreDropped) {
+  Framebuffer reference = make_offscreen_framebuffer(W, H);
+  const auto draw_both = [&](const std::vector<Color>& background, std::string_view text,
+                             Color color) {
+    fast_.pixels = reference.pixels = background;
+    gfx_.draw_text(text, 3, 20, color, 20.0f);
+    reference_draw_text(reference, gfx_.font(), text, 3, 20, color, 20.0f);
+    return fast_.pixels == reference.pixels;
+  };
+  // The same line on a plain fill, then on fills it was never kept for, then with a stray pixel
+  // under it, and in more colours than a line keeps.
+  for (int round = 0; round < 2; ++round) {
+    for (Color i = 0; i < KEPT_LINE_VARIANTS + 3; ++i) {
+      EXPECT_TRUE(draw_both(plain(0xFF131314), "Kept line", 0xFF102030u * (i + 1))) << i;
+      EXPECT_TRUE(draw_both(plain(0xFF000000u + i), "Kept line", 0xFFE3E3E3)) << i;
+    }
+    std::vector<Color> stray = plain(0xFF131314);
+    stray[30 * W + 12] = 0xFF131315;
+    EXPECT_TRUE(draw_both(stray, "Kept line", 0xFFE3E3E3));
+    EXPECT_TRUE(draw_both(split(), "Kept line", 0xFFE3E3E3));
+  }
+  // More lines than are kept: the set is dropped and built again, never reused wrong.
+  for (std::size_t i = 0; i < KEPT_LINE_LIMIT + 20; ++i) {
+    ASSERT_TRUE(draw_both(plain(0xFF202124), std::to_string(i * 7919), 0xFFFFFFFF)) << i;
+  }
+  EXPECT_TRUE(draw_both(plain(0xFF202124), "Kept line", 0xFF102030u));
+  EXPECT_TRUE(draw_both(plain(0xFF202124), std::string(KEPT_LINE_MAX_BYTES + 1, 'i'), 0xFFFFFFFF));
+}
+
 }  // namespace
 }  // namespace zanli

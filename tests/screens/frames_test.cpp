@@ -336,14 +336,29 @@ TEST(Frames, KeptGlowMatchesTheGlowPrimitive) {
     for (const Color background : {DARK_THEME.background, LIGHT_THEME.background}) {
       Framebuffer kept = make_offscreen_framebuffer(w, h);
       Framebuffer direct = make_offscreen_framebuffer(w, h);
+      Result<Graphics> graphics = create_graphics(kept);
+      ASSERT_TRUE(graphics);
       GlowLayer layer;
+      int paints = 0;
+      const auto paint = [&paints, w](Graphics& centre) {
+        ++paints;
+        draw_glow(centre.surface(), w / 2, 230, 420, 200);
+        centre.draw_text("Kept", w / 2, 182, 0xFFF3F4F6, 34.0f);
+      };
       for (int frame = 0; frame < 2; ++frame) {
         clear(kept, background);
-        layer.draw(kept, w / 2, 230, 420, 200, background);
+        layer.draw(*graphics, background, {true, 0xFFF3F4F6, 0}, paint);
       }
+      EXPECT_EQ(paints, 1);
       clear(direct, background);
       draw_glow(direct, w / 2, 230, 420, 200);
+      Result<Graphics> direct_graphics = create_graphics(direct);
+      ASSERT_TRUE(direct_graphics);
+      direct_graphics->draw_text("Kept", w / 2, 182, 0xFFF3F4F6, 34.0f);
       EXPECT_EQ(kept.pixels, direct.pixels) << w;
+      // A new look is painted again.
+      layer.draw(*graphics, background, {true, 0xFFF3F4F7, 0}, paint);
+      EXPECT_EQ(paints, 2);
       // The glow changes nothing above row 54, where the header and the badge are drawn first.
       for (int x = 0; x < w; ++x) ASSERT_EQ(direct.pixels[53 * w + x], background);
     }

@@ -62,30 +62,69 @@ Color bubble_fill(const Theme& theme, const BubbleBox& box) {
   return box.user ? theme.user_fill : theme.assistant_fill;
 }
 
-// The bubble's core was stored with the background (see draw_transcript); this adds the rest.
+// The background and the bubbles' cores, stored row by row down to a row as it is needed.
+struct RowPainter {
+  Framebuffer* fb;
+  Color background;
+  const std::vector<PaintBox>* cores;
+  std::int64_t painted;  // rows above it are down
+
+  void to(std::int64_t row) {
+    if (row <= painted) return;
+    paint_rows(*fb, painted, row, background, *cores);
+    painted = row;
+  }
+};
+
+// No glyph at the bubble text size reaches further below its line's top than this (checked for
+// every glyph of the font), nor does the name's smaller one below its own top.
+constexpr int BUBBLE_TEXT_REACH = 36;
+
+// The bubble is finished in bands of rows, each one as soon as it is down, while it is still in
+// the cache: a band's rows are painted, then get the bubble's corners and outline, then the
+// text that ends in them. Every pixel sees the same steps in the same order as when the whole
+// bubble is painted first: text reaches up only into finished rows and never below its band.
 void draw_bubble(Graphics& graphics, const Theme& theme, const BubbleBox& box,
-                 std::string_view name) {
+                 std::string_view name, RowPainter& rows) {
   Framebuffer& fb = graphics.surface();
   const int screen_h = static_cast<int>(fb.height);
+  const std::int64_t bottom = std::int64_t{box.y} + box.h;
+  const Color outline = box.user ? theme.user_outline : theme.separator;
+  std::int64_t finished = 0;  // rows above it have their corners and outline
+  const auto finish_to = [&](std::int64_t end) {
+    end = std::min(end, bottom);
+    rows.to(end);
+    if (end <= finished) return;
+    const std::int64_t top = finished;
+    finished = end;
+    const std::int64_t last = std::min<std::int64_t>(end, screen_h);
+    if (last <= top) return;
+    const Canvas band{fb,
+                      {0, static_cast<std::int32_t>(top), static_cast<std::int32_t>(fb.width),
+                       static_cast<std::int32_t>(last - top)}};
+    fill_rounded_rect_corners(band, box.x, box.y, box.w, box.h, BUBBLE_RADIUS,
+                              bubble_fill(theme, box));
+    draw_rounded_rect(band, box.x, box.y, box.w, box.h, BUBBLE_RADIUS, 1, outline);
+  };
   int line_x = 52;
   int line_y = box.y + 30;
   Color text_color = theme.primary_text;
-  fill_rounded_rect_corners(fb, box.x, box.y, box.w, box.h, BUBBLE_RADIUS, bubble_fill(theme, box));
   if (box.user) {
-    draw_rounded_rect(fb, box.x, box.y, box.w, box.h, BUBBLE_RADIUS, 1, theme.user_outline);
     line_x = box.x + 20;
     line_y = box.y + 13;
     text_color = theme.user_text;
   } else {
-    draw_rounded_rect(fb, box.x, box.y, box.w, box.h, BUBBLE_RADIUS, 1, theme.separator);
+    finish_to(std::int64_t{box.y} + 11 + BUBBLE_TEXT_REACH);
     graphics.draw_text(name, 68, box.y + 11, theme.accent, 14.0f);
   }
   for (const std::string& line : *box.lines) {
     if (line_visible(line_y, screen_h)) {
+      finish_to(std::int64_t{line_y} + BUBBLE_TEXT_REACH);
       graphics.draw_text(line, line_x, line_y, text_color, BUBBLE_TEXT_SIZE);
     }
     line_y += LINE_PITCH;
   }
+  finish_to(bottom);
 }
 
 void draw_transcript(Graphics& graphics, const Theme& theme, const ChatView& view,
@@ -96,10 +135,9 @@ void draw_transcript(Graphics& graphics, const Theme& theme, const ChatView& vie
       visible_bubbles(*view.messages, view.thinking, thinking_lines, static_cast<int>(fb.width),
                       static_cast<int>(fb.height), view.scroll_offset, cache, metrics_of(graphics));
   // The background and the bubbles' cores go down row by row, each row written once from left
-  // to right. Each bubble's corners, outline and text follow as soon as its rows are down, while
-  // they are still in the cache: everything of a bubble lies within its own rows (its text too,
-  // for every glyph of the font), and a gap lies between bubbles. The header's bar covers its
-  // rows whole, so they are left to it.
+  // to right, and each bubble is finished as its rows go down (see draw_bubble): everything of a
+  // bubble lies within its own rows (its text too, for every glyph of the font), and a gap lies
+  // between bubbles. The header's bar covers its rows whole, so they are left to it.
   std::vector<PaintBox> cores;
   for (const BubbleBox& box : boxes) {
     const RoundedRectCore core = rounded_rect_core(box.x, box.y, box.w, box.h, BUBBLE_RADIUS);
@@ -107,16 +145,9 @@ void draw_transcript(Graphics& graphics, const Theme& theme, const ChatView& vie
     cores.push_back({core.columns, bubble_fill(theme, box)});
   }
   const std::string_view name = assistant_name(view.provider);
-  std::int64_t painted = HEADER_HEIGHT;
-  for (const BubbleBox& box : boxes) {
-    const std::int64_t bottom = std::int64_t{box.y} + box.h;
-    if (bottom > painted) {
-      paint_rows(fb, painted, bottom, theme.background, cores);
-      painted = bottom;
-    }
-    draw_bubble(graphics, theme, box, name);
-  }
-  paint_rows(fb, painted, fb.height, theme.background, cores);
+  RowPainter rows{&fb, theme.background, &cores, HEADER_HEIGHT};
+  for (const BubbleBox& box : boxes) draw_bubble(graphics, theme, box, name, rows);
+  rows.to(fb.height);
   draw_transcript_header(graphics, theme, view);
 }
 
@@ -144,7 +175,7 @@ void draw_empty_state(Graphics& graphics, const Theme& theme, const ChatView& vi
                       GlowLayer& glow) {
   Framebuffer& fb = graphics.surface();
   const int w = static_cast<int>(fb.width);
-  clear(fb, theme.background);
+  fill_rect(fb, 0, 0, w, static_cast<int>(fb.height), theme.background);
 
   draw_sparkle(fb, 36, 30, 14);
   graphics.draw_text(assistant_name(view.provider), 60, 19, theme.primary_text, 22.0f);
@@ -155,14 +186,18 @@ void draw_empty_state(Graphics& graphics, const Theme& theme, const ChatView& vi
   graphics.draw_text(pill, w - pill_w - 24, 20, theme.accent, 16.0f);
   if (view.update_version) draw_update_badge(graphics, *view.update_version, 13, 21);
 
-  if (theme.is_dark) glow.draw(fb, w / 2, 230, 420, 200, theme.background);
-  draw_sparkle(fb, w / 2, 128, 28);
-  const std::string_view headline = "Where should we start?";
-  graphics.draw_text(headline, (w - graphics.measure_text(headline, 34.0f)) / 2, 182,
+  const CentreLook look{theme.is_dark, theme.primary_text, theme.secondary_text};
+  glow.draw(graphics, theme.background, look, [&theme, w](Graphics& centre) {
+    Framebuffer& surface = centre.surface();
+    if (theme.is_dark) draw_glow(surface, w / 2, 230, 420, 200);
+    draw_sparkle(surface, w / 2, 128, 28);
+    const std::string_view headline = "Where should we start?";
+    centre.draw_text(headline, (w - centre.measure_text(headline, 34.0f)) / 2, 182,
                      theme.primary_text, 34.0f);
-  const std::string_view subline = "Tap Voice [Y] to talk, or select a starter prompt below";
-  graphics.draw_text(subline, (w - graphics.measure_text(subline, 18.0f)) / 2, 226,
+    const std::string_view subline = "Tap Voice [Y] to talk, or select a starter prompt below";
+    centre.draw_text(subline, (w - centre.measure_text(subline, 18.0f)) / 2, 226,
                      theme.secondary_text, 18.0f);
+  });
 
   const int card_w = std::min(w - 240, 680);
   const int card_x = (w - card_w) / 2;

@@ -2,24 +2,20 @@
 
 #include <algorithm>
 
-#include "graphics/primitives.h"
+#include "graphics/text.h"
 
 namespace zanli {
 
-void GlowLayer::build(const Framebuffer& fb, int cx, int cy, int rx, int ry, Color background) {
-  built_ = true;
-  width_ = fb.width;
-  height_ = fb.height;
-  cx_ = cx;
-  cy_ = cy;
-  rx_ = rx;
-  ry_ = ry;
-  background_ = background;
+void GlowLayer::build(const Framebuffer& fb, Color background,
+                      const std::function<void(Graphics&)>& paint) {
   runs_.clear();
   Framebuffer scratch = make_offscreen_framebuffer(fb.width, fb.height);
   clear(scratch, background);
-  draw_glow(scratch, cx, cy, rx, ry);
-  // Keep, per row, the span from the first to the last pixel the glow changed.
+  Result<Graphics> graphics = create_graphics(scratch);
+  if (!graphics) return;  // not built: draw() paints on the surface itself
+  paint(*graphics);
+  built_ = true;
+  // Keep, per row, the span from the first to the last pixel the picture changed.
   for (std::uint32_t y = 0; y < scratch.height; ++y) {
     const Color* row = scratch.pixels.data() + std::size_t{y} * scratch.width;
     const Color* end = row + scratch.width;
@@ -32,10 +28,21 @@ void GlowLayer::build(const Framebuffer& fb, int cx, int cy, int rx, int ry, Col
   }
 }
 
-void GlowLayer::draw(Framebuffer& fb, int cx, int cy, int rx, int ry, Color background) {
-  if (!built_ || width_ != fb.width || height_ != fb.height || cx_ != cx || cy_ != cy ||
-      rx_ != rx || ry_ != ry || background_ != background) {
-    build(fb, cx, cy, rx, ry, background);
+void GlowLayer::draw(Graphics& graphics, Color background, const CentreLook& look,
+                     const std::function<void(Graphics&)>& paint) {
+  Framebuffer& fb = graphics.surface();
+  if (!built_ || width_ != fb.width || height_ != fb.height || background_ != background ||
+      look_ != look) {
+    built_ = false;
+    width_ = fb.width;
+    height_ = fb.height;
+    background_ = background;
+    look_ = look;
+    build(fb, background, paint);
+  }
+  if (!built_) {
+    paint(graphics);
+    return;
   }
   for (const Run& run : runs_) {
     std::copy(

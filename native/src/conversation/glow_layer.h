@@ -1,19 +1,34 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "framebuffer/framebuffer.h"
 
 namespace zanli {
 
-// The welcome screen's large glow, kept as finished pixels. draw_glow blends every pixel of a
-// 840 x 400 box with square roots each frame; the glow always lands on the plain background
-// (nothing is drawn before it below row 53, where its weight becomes non-zero), so the blended
-// rows are computed once per size and background and then copied. The pixels are the same as
-// draw_glow's.
+class Graphics;
+
+// What the kept centre looks like besides its size and background.
+struct CentreLook {
+  bool glow = false;
+  Color headline = 0;
+  Color subline = 0;
+  bool operator==(const CentreLook&) const = default;
+};
+
+// The welcome screen's centre (the glow, the large mark and the two lines under it) kept as
+// finished pixels. draw_glow blends every pixel of a 840 x 400 box and the text over it is
+// blended glyph by glyph, each frame; the centre always lands on the plain background (the top
+// bar, drawn before it, ends above row 53, where it begins), so it is drawn once per size and
+// look on a cleared surface of its own and afterwards copied, row by row, from the first to the
+// last pixel it changed. The pixels are the same as drawing it.
 class GlowLayer {
  public:
-  void draw(Framebuffer& fb, int cx, int cy, int rx, int ry, Color background);
+  // Copies the centre into the surface (cleared to `background`). `paint` draws it, and is
+  // called again when the surface's size, the background or the look changes.
+  void draw(Graphics& graphics, Color background, const CentreLook& look,
+            const std::function<void(Graphics&)>& paint);
 
  private:
   struct Run {
@@ -21,12 +36,12 @@ class GlowLayer {
     int x = 0;
     std::vector<Color> pixels;
   };
-  void build(const Framebuffer& fb, int cx, int cy, int rx, int ry, Color background);
+  void build(const Framebuffer& fb, Color background, const std::function<void(Graphics&)>& paint);
 
   bool built_ = false;
   std::uint32_t width_ = 0, height_ = 0;
-  int cx_ = 0, cy_ = 0, rx_ = 0, ry_ = 0;
   Color background_ = 0;
+  CentreLook look_;
   std::vector<Run> runs_;
 };
 

@@ -31,7 +31,17 @@ class Painter {
 
   void fill(const Rect& r, Color color) const;
   void fill_rounded(const Rect& r, std::int32_t radius, Color color) const;
+  // The same pixels as fill(area, background) followed by fill_rounded(box, radius, color),
+  // but each row of the area is stored once, from left to right.
+  void fill_around_rounded(const Rect& area, Color background, const Rect& box, std::int32_t radius,
+                           Color color) const;
   void outline(const Rect& r, std::int32_t radius, std::int32_t thickness, Color color) const;
+  // The same pixels as fill_around_rounded(area, background, box, radius, color) followed by
+  // outline(box, radius, thickness, edge), with the rows between the corners stored once:
+  // background, edge, fill, edge, background.
+  void fill_around_outlined(const Rect& area, Color background, const Rect& box,
+                            std::int32_t radius, Color color, std::int32_t thickness,
+                            Color edge) const;
   void circle(std::int32_t cx, std::int32_t cy, std::int32_t r, Color color) const;
   void ring(std::int32_t cx, std::int32_t cy, std::int32_t r, std::int32_t thickness,
             Color color) const;

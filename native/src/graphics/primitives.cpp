@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <utility>
 #include <vector>
@@ -36,6 +37,20 @@ Color* row_of(const Canvas& c, Wide y) {
   return c.fb->pixels.data() + static_cast<std::size_t>(y) * c.fb->width;
 }
 
+// Stores `color` in [first, first + count). Long runs go through wmemset: the C library's
+// version stores whole cache lines without reading them in first (string instructions on x86),
+// which makes filling a screen about twice as fast as a plain store loop.
+static_assert(sizeof(wchar_t) == sizeof(Color), "wmemset stores 32-bit pixels");
+constexpr std::size_t SHORT_RUN = 32;
+
+void store_run(Color* first, std::size_t count, Color color) {
+  if (count < SHORT_RUN) {
+    std::fill(first, first + count, color);
+    return;
+  }
+  std::wmemset(reinterpret_cast<wchar_t*>(first), static_cast<wchar_t>(color), count);
+}
+
 void store_clipped(const Canvas& c, Wide x, Wide y, Color color) {
   if (x < c.clip.x || y < c.clip.y || x >= Wide{c.clip.x} + c.clip.w ||
       y >= Wide{c.clip.y} + c.clip.h) {
@@ -54,9 +69,13 @@ void fill_rect_wide(const Canvas& c, Wide x, Wide y, Wide w, Wide h, Color color
   Color* const pixels = c.fb->pixels.data();
   const auto stride = static_cast<std::size_t>(c.fb->width);
   const auto width = static_cast<std::size_t>(cols.end - cols.begin);
+  if (width == stride) {  // whole rows lie end to end: one run
+    store_run(pixels + static_cast<std::size_t>(rows.begin) * stride,
+              width * static_cast<std::size_t>(rows.end - rows.begin), color);
+    return;
+  }
   for (Wide py = rows.begin; py < rows.end; ++py) {
-    Color* row = pixels + static_cast<std::size_t>(py) * stride + cols.begin;
-    std::fill(row, row + width, color);
+    store_run(pixels + static_cast<std::size_t>(py) * stride + cols.begin, width, color);
   }
 }
 
@@ -94,6 +113,30 @@ void fill_rounded_rect(Canvas canvas, std::int32_t x, std::int32_t y, std::int32
     fill_rect_wide(canvas, x, y, w, h, color);
     return;
   }
+  if (w >= 2 * r + 2 && h >= 2 * r + 2) {
+    // Each row is one run: full width between the corners; in the r rows above and below them
+    // the core widened by the corner's reach on each side (the same pixels as the bands and
+    // corners below, which small boxes still take).
+    const Span rows = rows_in(canvas, y, Wide{y} + h);
+    for (Wide py = rows.begin; py < rows.end; ++py) {
+      Wide dy = 0;
+      if (py < Wide{y} + r) dy = Wide{y} + r - py;
+      if (py > Wide{y} + h - r - 1) dy = py - (Wide{y} + h - r - 1);
+      Wide begin = x;
+      Wide end = Wide{x} + w;
+      if (dy > 0) {
+        const Wide reach = isqrt(r * r - dy * dy);
+        begin = Wide{x} + r - reach;
+        end = Wide{x} + w - r + reach;
+      }
+      const Span cols = columns_in(canvas, begin, end);
+      if (!cols.empty()) {
+        store_run(row_of(canvas, py) + cols.begin, static_cast<std::size_t>(cols.end - cols.begin),
+                  color);
+      }
+    }
+    return;
+  }
   fill_rect_wide(canvas, Wide{x} + r, y, Wide{w} - 2 * r, h, color);
   fill_rect_wide(canvas, x, Wide{y} + r, r, Wide{h} - 2 * r, color);
   fill_rect_wide(canvas, Wide{x} + w - r, Wide{y} + r, r, Wide{h} - 2 * r, color);
@@ -104,6 +147,11 @@ void fill_rounded_rect_corners(Canvas canvas, std::int32_t x, std::int32_t y, st
                                std::int32_t h, std::int32_t radius, Color color) {
   const Wide r = std::min<Wide>({radius, w / 2, h / 2});
   if (r <= 0) return;
+  // Nothing to do when the clip holds no corner row.
+  if (rows_in(canvas, y, Wide{y} + r + 1).empty() &&
+      rows_in(canvas, Wide{y} + h - r - 1, Wide{y} + h).empty()) {
+    return;
+  }
   // For each dy the covered dx form the run 0..reach, so each corner row is one run.
   const Wide left = Wide{x} + r;
   const Wide right = Wide{x} + w - r - 1;
@@ -151,12 +199,15 @@ void paint_rows(Canvas canvas, std::int64_t first_row, std::int64_t end_row, Col
     Color* row = row_of(canvas, y);
     Wide x = canvas.clip.x;
     for (const Run& run : runs) {
-      if (run.begin > x) std::fill(row + x, row + run.begin, background);
-      if (run.end > x) std::fill(row + std::max(x, run.begin), row + run.end, run.color);
+      if (run.begin > x) store_run(row + x, static_cast<std::size_t>(run.begin - x), background);
+      if (run.end > x) {
+        const Wide from = std::max(x, run.begin);
+        store_run(row + from, static_cast<std::size_t>(run.end - from), run.color);
+      }
       x = std::max(x, run.end);
     }
     const Wide end = Wide{canvas.clip.x} + canvas.clip.w;
-    if (x < end) std::fill(row + x, row + end, background);
+    if (x < end) store_run(row + x, static_cast<std::size_t>(end - x), background);
   }
 }
 
@@ -175,10 +226,22 @@ void draw_rounded_rect(Canvas canvas, std::int32_t x, std::int32_t y, std::int32
     fill_rect_wide(canvas, Wide{x} + i, top, 1, line_h, color);
     fill_rect_wide(canvas, Wide{x} + w - i - 1, top, 1, line_h, color);
     const Wide c = Wide{radius} - i;
+    // Nothing of the arcs when the clip holds none of their rows.
+    if (rows_in(canvas, top - c, top + 1).empty() &&
+        rows_in(canvas, bottom, bottom + c + 1).empty()) {
+      continue;
+    }
     for (Wide dy = 0; dy <= c; ++dy) {
-      for (Wide dx = 0; dx <= c; ++dx) {
-        const Wide d2 = dx * dx + dy * dy;
-        if (d2 < (c - 1) * (c - 1) || d2 > c * c) continue;
+      // The dx with (c - 1)^2 <= dx^2 + dy^2 <= c^2: from the first outside the inner circle to
+      // the last inside the outer one.
+      const Wide inner = (c - 1) * (c - 1) - dy * dy;
+      Wide first = 0;
+      if (inner > 0) {
+        first = isqrt(inner);
+        if (first * first < inner) ++first;
+      }
+      const Wide last = isqrt(c * c - dy * dy);
+      for (Wide dx = first; dx <= last; ++dx) {
         store_clipped(canvas, left - dx, top - dy, color);
         store_clipped(canvas, right + dx, top - dy, color);
         store_clipped(canvas, left - dx, bottom + dy, color);
@@ -193,12 +256,20 @@ void draw_rounded_rect(Canvas canvas, std::int32_t x, std::int32_t y, std::int32
 void fill_circle(Canvas canvas, std::int32_t cx, std::int32_t cy, std::int32_t r, Color color) {
   if (r < 0) return;
   const Wide rr = Wide{r} * r;
+  // Alpha 0 and 255 store the opaque colour (see write_alpha_rule): whole runs at once.
+  const bool opaque = color >> 24 == 0 || color >> 24 == 255;
+  const Color stored = color | 0xFF000000u;
   const Span rows = rows_in(canvas, Wide{cy} - r, Wide{cy} + r + 1);
   for (Wide py = rows.begin; py < rows.end; ++py) {
     const Wide dy = py - cy;
     const Wide reach = isqrt(rr - dy * dy);
     const Span cols = columns_in(canvas, Wide{cx} - reach, Wide{cx} + reach + 1);
+    if (cols.empty()) continue;
     Color* row = row_of(canvas, py);
+    if (opaque) {
+      store_run(row + cols.begin, static_cast<std::size_t>(cols.end - cols.begin), stored);
+      continue;
+    }
     for (Wide px = cols.begin; px < cols.end; ++px) write_alpha_rule(row[px], color);
   }
 }
@@ -209,13 +280,28 @@ void draw_ring(Canvas canvas, std::int32_t cx, std::int32_t cy, std::int32_t r,
   const Wide outer = Wide{r} * r;
   const Wide inner = (Wide{r} - thickness) * (Wide{r} - thickness);
   const Span rows = rows_in(canvas, Wide{cy} - r, Wide{cy} + r + 1);
-  const Span cols = columns_in(canvas, Wide{cx} - r, Wide{cx} + r + 1);
+  const auto write = [&](Color* row, Wide begin, Wide end) {
+    const Span cols = columns_in(canvas, begin, end);
+    for (Wide px = cols.begin; px < cols.end; ++px) write_alpha_rule(row[px], color);
+  };
+  // Row by row, the pixels with inner <= dx * dx + dy * dy <= outer are one run or two.
   for (Wide py = rows.begin; py < rows.end; ++py) {
     const Wide dy2 = (py - cy) * (py - cy);
+    if (dy2 > outer) continue;
+    const Wide reach = isqrt(outer - dy2);  // largest |dx| inside the outer circle
+    // Smallest |dx| outside the inner circle.
+    Wide gap = 0;
+    if (inner > dy2) {
+      gap = isqrt(inner - dy2);
+      if (gap * gap < inner - dy2) ++gap;
+    }
+    if (gap > reach) continue;
     Color* row = row_of(canvas, py);
-    for (Wide px = cols.begin; px < cols.end; ++px) {
-      const Wide d2 = (px - cx) * (px - cx) + dy2;
-      if (d2 >= inner && d2 <= outer) write_alpha_rule(row[px], color);
+    if (gap == 0) {
+      write(row, Wide{cx} - reach, Wide{cx} + reach + 1);
+    } else {
+      write(row, Wide{cx} - reach, Wide{cx} - gap + 1);
+      write(row, Wide{cx} + gap, Wide{cx} + reach + 1);
     }
   }
 }

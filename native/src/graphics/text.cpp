@@ -1,6 +1,7 @@
 #include "graphics/text.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -45,6 +46,8 @@ const CachedGlyph& Graphics::glyph(char32_t code_point, float size, std::uint32_
 }
 
 namespace {
+
+constexpr std::int64_t KEPT_LINE_JOIN = 16;
 
 // Four pixels as one generic vector (SSE2 on x86-64, NEON on ARM).
 using U32x4 = std::uint32_t __attribute__((vector_size(16)));
@@ -139,9 +142,8 @@ const Color* Graphics::lit_glyph(const CachedGlyph& g, GlyphKey key, Color opaqu
   return pixels;
 }
 
-void Graphics::draw_glyph(const CachedGlyph& g, GlyphKey key, std::int64_t left, std::int64_t top,
-                          Color opaque, const Rect& clip) {
-  Framebuffer& fb = *surface_;
+void Graphics::draw_glyph(Framebuffer& fb, const CachedGlyph& g, GlyphKey key, std::int64_t left,
+                          std::int64_t top, Color opaque, const Rect& clip) {
   const std::int64_t w = g.width;
   // The box is clipped once; rows and columns outside the clip are never visited.
   const std::int64_t c_begin = std::max<std::int64_t>(0, clip.x - left);
@@ -181,20 +183,13 @@ void Graphics::draw_text(std::string_view text, std::int32_t x, std::int32_t y, 
   draw_text(text, x, y, color, size, surface_rect(*surface_));
 }
 
-void Graphics::draw_text(std::string_view text, std::int32_t x, std::int32_t y, Color color,
-                         float size, const Rect& clip) {
-  const Rect open = intersection(clip, surface_rect(*surface_));
-  const std::uint32_t key = size_key(size);
-  // Pens only move right, and no glyph reaches back further than its size: once the pen is
-  // that far past the clip, the rest of the line cannot show and is not even decoded.
-  const std::int64_t last_pen =
-      std::int64_t{open.x} + open.w + static_cast<std::int64_t>(std::ceil(size)) + 1;
+std::int64_t Graphics::prepare_glyphs(std::string_view text, std::int64_t x, float size,
+                                      std::uint32_t key, std::int64_t last_pen) {
   std::size_t end = 0;
   std::int64_t pen = x;
   chars_.clear();
   glyphs_.clear();
-  // First every visible glyph is made ready, then drawn; cache entries never move once
-  // inserted.
+  // Every glyph is made ready before any is drawn; cache entries never move once inserted.
   while (end < text.size() && pen <= last_pen) {
     const char32_t c = next_code_point(text, end);
     const CachedGlyph& g = glyph(c, size, key);
@@ -202,20 +197,188 @@ void Graphics::draw_text(std::string_view text, std::int32_t x, std::int32_t y, 
     glyphs_.push_back(&g);
     pen += g.advance;
   }
+  return pen;
+}
 
+KeptLine& Graphics::kept_line(std::string_view text, float size, std::uint32_t key) {
+  auto it = kept_.find(KeptLineView{text, key});
+  if (it != kept_.end()) return it->second;
+  if (kept_.size() >= KEPT_LINE_LIMIT) {
+    kept_.clear();
+    kept_pixels_ = 0;
+  }
+  KeptLine line;
+  prepare_glyphs(text, 0, size, key, INT64_MAX);
+  struct Piece {
+    std::int64_t row, begin, end;
+  };
+  std::vector<Piece> pieces;
+  std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+  bool any_box = false;
+  std::int64_t pen = 0;
+  for (const CachedGlyph* g : glyphs_) {
+    const std::int64_t gx = pen + g->x_offset;
+    pen += g->advance;
+    if (g->width == 0 || g->height == 0) continue;
+    const std::int64_t gw = g->width;
+    if (!any_box) {
+      left = gx;
+      top = g->y_offset;
+      right = gx + gw;
+      bottom = std::int64_t{g->y_offset} + g->height;
+      any_box = true;
+    }
+    left = std::min(left, gx);
+    top = std::min<std::int64_t>(top, g->y_offset);
+    right = std::max(right, gx + gw);
+    bottom = std::max<std::int64_t>(bottom, std::int64_t{g->y_offset} + g->height);
+    for (std::uint32_t r = 0; r < g->height; ++r) {
+      const Columns cols = columns_of(g->ink[r], 0, gw);
+      if (cols.begin >= cols.end) continue;
+      if (!line.has_ink) {
+        line.has_ink = true;
+        line.ink_row = g->y_offset + static_cast<std::int32_t>(r);
+        line.ink_column = static_cast<std::int32_t>(gx + cols.begin);
+      }
+      pieces.push_back({std::int64_t{g->y_offset} + r, gx + cols.begin, gx + cols.end});
+    }
+  }
+  line.box = {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+              static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
+  // Runs of a row less than a word space apart are joined: fewer, longer copies, and the gap is
+  // checked to be background like the rest.
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+    return a.row != b.row ? a.row < b.row : a.begin < b.begin;
+  });
+  for (const Piece& piece : pieces) {
+    KeptLine::Segment* last = line.segments.empty() ? nullptr : &line.segments.back();
+    if (last != nullptr && last->row == piece.row &&
+        piece.begin <= last->column + last->length + KEPT_LINE_JOIN) {
+      last->length = static_cast<std::int32_t>(
+          std::max<std::int64_t>(last->column + last->length, piece.end) - last->column);
+      continue;
+    }
+    line.segments.push_back({static_cast<std::int32_t>(piece.row),
+                             static_cast<std::int32_t>(piece.begin),
+                             static_cast<std::int32_t>(piece.end - piece.begin), 0});
+  }
+  for (KeptLine::Segment& segment : line.segments) {
+    segment.first = static_cast<std::uint32_t>(line.pixel_count);
+    line.pixel_count += static_cast<std::size_t>(segment.length);
+  }
+  // The layout counts against the limit as the pixels it takes up.
+  kept_pixels_ += line.segments.size() * sizeof(KeptLine::Segment) / sizeof(Color);
+  return kept_.emplace(KeptLineKey{std::string(text), key}, std::move(line)).first->second;
+}
+
+const KeptLine::Variant& Graphics::kept_variant(KeptLine& line, Color opaque, Color background,
+                                                std::uint32_t key) {
+  for (const KeptLine::Variant& variant : line.variants) {
+    if (variant.color == opaque && variant.background == background) return variant;
+  }
+  // The line drawn glyph by glyph on a plain surface of its box (chars_ and glyphs_ hold it).
+  Framebuffer scratch = make_offscreen_framebuffer(static_cast<std::uint32_t>(line.box.w),
+                                                   static_cast<std::uint32_t>(line.box.h));
+  std::fill(scratch.pixels.begin(), scratch.pixels.end(), background);
+  const Rect all = surface_rect(scratch);
+  std::int64_t pen = -std::int64_t{line.box.x};
+  for (std::size_t i = 0; i < glyphs_.size(); ++i) {
+    const CachedGlyph& g = *glyphs_[i];
+    draw_glyph(scratch, g, GlyphKey{chars_[i], key}, pen + g.x_offset,
+               std::int64_t{g.y_offset} - line.box.y, opaque, all);
+    pen += g.advance;
+  }
+  if (line.variants.size() < KEPT_LINE_VARIANTS) {
+    line.variants.emplace_back();
+    kept_pixels_ += line.pixel_count;
+  }
+  KeptLine::Variant& variant = line.variants[line.next_variant % line.variants.size()];
+  line.next_variant = (line.next_variant + 1) % KEPT_LINE_VARIANTS;
+  variant.color = opaque;
+  variant.background = background;
+  variant.pixels.resize(line.pixel_count);
+  for (const KeptLine::Segment& s : line.segments) {
+    const Color* from = scratch.pixels.data() +
+                        static_cast<std::size_t>(s.row - line.box.y) * scratch.width +
+                        static_cast<std::size_t>(s.column - line.box.x);
+    std::copy(from, from + s.length, variant.pixels.begin() + s.first);
+  }
+  return variant;
+}
+
+bool Graphics::draw_kept_line(std::string_view text, std::int32_t x, std::int32_t y, Color opaque,
+                              float size, std::uint32_t key, const Rect& open) {
+  // A text this long runs past any screen; the plain path stops looking at it there.
+  if (text.size() > KEPT_LINE_MAX_BYTES) return false;
+  if (kept_pixels_ > KEPT_LINE_PIXEL_LIMIT) {
+    kept_.clear();
+    kept_pixels_ = 0;
+  }
+  KeptLine& line = kept_line(text, size, key);
+  if (!line.has_ink) return false;  // nothing to copy: the plain path has nothing to draw either
+  const std::int64_t box_x = std::int64_t{x} + line.box.x;
+  const std::int64_t box_y = std::int64_t{y} + line.box.y;
+  if (box_x < open.x || box_y < open.y || box_x + line.box.w > std::int64_t{open.x} + open.w ||
+      box_y + line.box.h > std::int64_t{open.y} + open.h) {
+    return false;
+  }
+  Framebuffer& fb = *surface_;
+  const auto at = [&](std::int32_t row, std::int32_t column) {
+    return fb.pixels.data() + (std::int64_t{y} + row) * std::int64_t{fb.width} + x + column;
+  };
+  const Color background = *at(line.ink_row, line.ink_column);
+  for (const KeptLine::Segment& s : line.segments) {
+    if (!is_plain(at(s.row, s.column), {0, s.length}, background)) return false;
+  }
+  const KeptLine::Variant* variant = nullptr;
+  for (const KeptLine::Variant& v : line.variants) {
+    if (v.color == opaque && v.background == background) variant = &v;
+  }
+  if (variant == nullptr) {
+    prepare_glyphs(text, 0, size, key, INT64_MAX);
+    variant = &kept_variant(line, opaque, background, key);
+  }
+  for (const KeptLine::Segment& s : line.segments) {
+    copy_columns(at(s.row, s.column), variant->pixels.data() + s.first, {0, s.length});
+  }
+  return true;
+}
+
+void Graphics::draw_text(std::string_view text, std::int32_t x, std::int32_t y, Color color,
+                         float size, const Rect& clip) {
+  const Rect open = intersection(clip, surface_rect(*surface_));
+  const std::uint32_t key = size_key(size);
   const Color opaque = color | 0xFF000000u;
-  pen = x;
+  if (draw_kept_line(text, x, y, opaque, size, key, open)) return;
+  // Pens only move right, and no glyph reaches back further than its size: once the pen is
+  // that far past the clip, the rest of the line cannot show and is not even decoded.
+  const std::int64_t last_pen =
+      std::int64_t{open.x} + open.w + static_cast<std::int64_t>(std::ceil(size)) + 1;
+  prepare_glyphs(text, x, size, key, last_pen);
+  std::int64_t pen = x;
   for (std::size_t i = 0; i < chars_.size(); ++i) {
     const CachedGlyph& g = *glyphs_[i];
-    draw_glyph(g, GlyphKey{chars_[i], key}, pen + g.x_offset, std::int64_t{y} + g.y_offset, opaque,
-               open);
+    draw_glyph(*surface_, g, GlyphKey{chars_[i], key}, pen + g.x_offset,
+               std::int64_t{y} + g.y_offset, opaque, open);
     pen += g.advance;
   }
 }
 
+std::int32_t Graphics::advance_of(char32_t c, float size) const {
+  std::uint32_t size_bits = 0;
+  std::memcpy(&size_bits, &size, sizeof size_bits);
+  const std::uint32_t mixed =
+      (static_cast<std::uint32_t>(c) * 0x9E3779B1u) ^ (size_bits * 0x85EBCA6Bu);
+  AdvanceSlot& slot = advances_[(mixed >> 16) % advances_.size()];
+  if (!slot.valid || slot.code_point != c || slot.size_bits != size_bits) {
+    slot = {c, size_bits, font_.advance(font_.glyph_index(c), size), true};
+  }
+  return slot.advance;
+}
+
 std::int32_t Graphics::measure_text(std::string_view text, float size) const {
   std::int32_t width = 0;
-  for (const char32_t c : decode_utf8(text)) width += font_.advance(font_.glyph_index(c), size);
+  for (std::size_t i = 0; i < text.size();) width += advance_of(next_code_point(text, i), size);
   return width;
 }
 
@@ -242,7 +405,7 @@ std::vector<std::string> Graphics::wrap_text(std::string_view text, std::int32_t
       std::int32_t word_width = 0;
       for (; i < piece.size() && !is_unicode_space(piece[i]); ++i) {
         append_utf8(word, piece[i]);
-        word_width += font_.advance(font_.glyph_index(piece[i]), WRAP_TEXT_SIZE);
+        word_width += advance_of(piece[i], WRAP_TEXT_SIZE);
       }
       any_word = true;
       const std::int32_t candidate_width =
@@ -262,7 +425,7 @@ std::vector<std::string> Graphics::wrap_text(std::string_view text, std::int32_t
         line.clear();
         line_width = 0;
         for (const char32_t c : decode_utf8(word)) {
-          const std::int32_t advance = font_.advance(font_.glyph_index(c), WRAP_TEXT_SIZE);
+          const std::int32_t advance = advance_of(c, WRAP_TEXT_SIZE);
           if (!line.empty() && line_width + advance > max_width) {
             lines.push_back(std::move(line));
             line.clear();

@@ -70,6 +70,64 @@ struct SlotTable {
 // Lit glyphs kept at most; past that the whole set is dropped and rebuilt as text is drawn.
 inline constexpr std::size_t LIT_GLYPH_LIMIT = 2048;
 
+// A whole line of text kept as the pixels it leaves on a plain background. Segments are the
+// runs of a row that drawing the line reads or writes (each glyph row's ink, widened as
+// draw_glyph widens it), relative to the pen start and the top y.
+struct KeptLine {
+  struct Segment {
+    std::int32_t row;
+    std::int32_t column;
+    std::int32_t length;
+    std::uint32_t first;  // index of its first pixel in a variant
+  };
+  struct Variant {
+    Color color = 0;
+    Color background = 0;
+    std::vector<Color> pixels;
+  };
+  Rect box;                  // every glyph box of the line
+  std::int32_t ink_row = 0;  // the first inked pixel of the first glyph with ink
+  std::int32_t ink_column = 0;
+  bool has_ink = false;
+  std::vector<Segment> segments;
+  std::size_t pixel_count = 0;
+  std::vector<Variant> variants;  // at most KEPT_LINE_VARIANTS, replaced in turn
+  std::size_t next_variant = 0;
+};
+
+// Kept lines are found by the text's view, without copying it.
+struct KeptLineView {
+  std::string_view text;
+  std::uint32_t size_key;
+};
+
+struct KeptLineKey {
+  std::string text;
+  std::uint32_t size_key;
+  bool operator==(const KeptLineKey&) const = default;
+  bool operator==(const KeptLineView& view) const {
+    return size_key == view.size_key && text == view.text;
+  }
+};
+
+struct KeptLineKeyHash {
+  using is_transparent = void;
+  std::size_t operator()(const KeptLineView& key) const {
+    return std::hash<std::string_view>{}(key.text) ^ (std::size_t{key.size_key} * 31);
+  }
+  std::size_t operator()(const KeptLineKey& key) const {
+    return (*this)(KeptLineView{key.text, key.size_key});
+  }
+};
+
+inline constexpr std::size_t KEPT_LINE_VARIANTS = 4;
+// Lines and their pixels kept at most; past either every kept line is dropped and lines are
+// kept anew as they are drawn.
+inline constexpr std::size_t KEPT_LINE_LIMIT = 4096;
+inline constexpr std::size_t KEPT_LINE_PIXEL_LIMIT = std::size_t{1} << 20;  // 4 MiB
+// Longer texts are never kept.
+inline constexpr std::size_t KEPT_LINE_MAX_BYTES = 1024;
+
 // Wrapped lines are measured at this size; callers that wrap draw at it.
 inline constexpr float WRAP_TEXT_SIZE = 20.0f;
 
@@ -98,8 +156,20 @@ class Graphics {
 
  private:
   const CachedGlyph& glyph(char32_t code_point, float size, std::uint32_t key);
-  void draw_glyph(const CachedGlyph& g, GlyphKey key, std::int64_t left, std::int64_t top,
-                  Color opaque, const Rect& clip);
+  void draw_glyph(Framebuffer& fb, const CachedGlyph& g, GlyphKey key, std::int64_t left,
+                  std::int64_t top, Color opaque, const Rect& clip);
+  // Decodes the line and looks up its glyphs into chars_ and glyphs_, up to the pen limit.
+  std::int64_t prepare_glyphs(std::string_view text, std::int64_t x, float size, std::uint32_t key,
+                              std::int64_t last_pen);
+  // Draws the line from its kept pixels when it lies inside the clip on a plain background;
+  // false when it has to be drawn glyph by glyph.
+  bool draw_kept_line(std::string_view text, std::int32_t x, std::int32_t y, Color opaque,
+                      float size, std::uint32_t key, const Rect& open);
+  KeptLine& kept_line(std::string_view text, float size, std::uint32_t key);
+  // font_.advance(font_.glyph_index(c), size), remembered: panels measure their lines each frame.
+  std::int32_t advance_of(char32_t c, float size) const;
+  const KeptLine::Variant& kept_variant(KeptLine& line, Color opaque, Color background,
+                                        std::uint32_t key);
   const Color* lit_glyph(const CachedGlyph& g, GlyphKey key, Color opaque, Color background);
 
   struct GlyphSlot {
@@ -121,6 +191,17 @@ class Graphics {
   SlotTable<LitSlot, 256> lit_slots_;
   std::vector<const CachedGlyph*> glyphs_;  // per call, kept to avoid reallocating
   std::vector<char32_t> chars_;
+  // Most lines are drawn again and again on the same fill (bubbles, panels, legends): each is
+  // laid out and blended once and afterwards copied run by run, without looking at its glyphs.
+  std::unordered_map<KeptLineKey, KeptLine, KeptLineKeyHash, std::equal_to<>> kept_;
+  struct AdvanceSlot {
+    char32_t code_point = 0;
+    std::uint32_t size_bits = 0;
+    std::int32_t advance = 0;
+    bool valid = false;
+  };
+  mutable std::array<AdvanceSlot, 1024> advances_{};
+  std::size_t kept_pixels_ = 0;
 };
 
 // Graphics on the embedded font, or "Failed to load embedded font: {reason}".

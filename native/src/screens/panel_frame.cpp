@@ -12,9 +12,8 @@ Rect centered_box(std::int32_t screen_w, std::int32_t screen_h, std::int32_t w, 
 
 Painter draw_panel_frame(const Painter& screen, const Rect& box, const PanelStyle& style,
                          const PanelPalette& palette) {
-  screen.fill({0, 0, screen.surface_w(), screen.surface_h()}, style.backdrop);
-  screen.fill_rounded(box, style.radius, palette.fill);
-  screen.outline(box, style.radius, 2, style.outline);
+  screen.fill_around_outlined({0, 0, screen.surface_w(), screen.surface_h()}, style.backdrop, box,
+                              style.radius, palette.fill, 2, style.outline);
   return screen.moved_to(box);
 }
 

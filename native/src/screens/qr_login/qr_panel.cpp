@@ -64,11 +64,17 @@ void draw_code(const Painter& panel, const QrMatrix& code, int left, int top) {
   const int m = qr_module_size(code.size);
   const int side = (code.size + 4) * m;
   panel.fill_rounded({left, top, side, side}, 10, WHITE);
+  // Dark modules side by side in a row go down as one box.
   for (int row = 0; row < code.size; ++row) {
-    for (int column = 0; column < code.size; ++column) {
-      if (code.module(column, row)) {
-        panel.fill({left + m * (column + 2), top + m * (row + 2), m, m}, 0xFF000000);
+    for (int column = 0; column < code.size;) {
+      if (!code.module(column, row)) {
+        ++column;
+        continue;
       }
+      int end = column + 1;
+      while (end < code.size && code.module(end, row)) ++end;
+      panel.fill({left + m * (column + 2), top + m * (row + 2), m * (end - column), m}, 0xFF000000);
+      column = end;
     }
   }
 }
