@@ -58,10 +58,7 @@ EventWait::~EventWait() {
 void EventWait::watch_folders() {
   for (const auto& [path, file] : {std::pair{sources_.settings_path, File::Settings},
                                    std::pair{sources_.command_path, File::Command}}) {
-    // Named variables, not a structured binding: the lambda below captures the folder.
-    const std::pair<std::string, std::string> split = split_path(path);
-    const std::string& folder = split.first;
-    const std::string& name = split.second;
+    auto [folder, name] = split_path(path);
     auto same = std::find_if(folders_.begin(), folders_.end(),
                              [&](const Folder& f) { return f.path == folder; });
     if (same != folders_.end()) {
