@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #include "actions/app_jobs.h"
 #include "config/overrides.h"
@@ -9,6 +12,7 @@
 #include "conversation/fixed_conversations.h"
 #include "device/device_profile.h"
 #include "files/files.h"
+#include "input/input_reader.h"
 #include "net/local_ip.h"
 #include "state/app_state.h"
 #include "state/settings_hook.h"
@@ -29,8 +33,14 @@ std::string choose_settings_path() {
   return file_exists(in_app_folder) ? in_app_folder : std::string(SETTINGS_FILE_NAME);
 }
 
-bool input_devices_wanted() {
-  return !simulator_forced() && file_exists(sysroot_path("/dev/fb0"));
+void start_input_thread(Sender<ButtonCode> sender) {
+  if (simulator_forced() || !file_exists(sysroot_path("/dev/fb0"))) return;
+  try {
+    std::thread([sender = std::move(sender)] { input_reader(sender); }).detach();
+  } catch (const std::system_error&) {
+    std::fputs("failed to spawn thread\n", stderr);
+    std::_Exit(101);
+  }
 }
 
 void prepare_app_state(AppState& state, const AppOptions& options) {

@@ -6,8 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "channel/wakeup.h"
-
 namespace zanli {
 
 namespace channel_detail {
@@ -15,7 +13,6 @@ template <class T>
 struct Queue {
   std::mutex mutex;  // guards only the queue itself, never app state
   std::deque<T> items;
-  std::shared_ptr<const Wakeup> wakeup;  // signalled after each send; may be null
 };
 }  // namespace channel_detail
 
@@ -29,27 +26,19 @@ class Sender {
 
   void send(T value) const {
     if (!queue_) return;
-    {
-      std::lock_guard lock(queue_->mutex);
-      queue_->items.push_back(std::move(value));
-    }
-    // After the push: a loop woken by this finds the value.
-    if (queue_->wakeup) queue_->wakeup->signal();
+    std::lock_guard lock(queue_->mutex);
+    queue_->items.push_back(std::move(value));
   }
 
  private:
   std::shared_ptr<channel_detail::Queue<T>> queue_;
 };
 
-// An unbounded multi-producer queue owned by the run loop, which polls it without blocking. A
-// channel given a wakeup signals it on every send, so a loop waiting for events sees the value.
+// An unbounded multi-producer queue owned by the run loop, which polls it without blocking.
 template <class T>
 class Channel {
  public:
-  explicit Channel(std::shared_ptr<const Wakeup> wakeup = nullptr)
-      : queue_(std::make_shared<channel_detail::Queue<T>>()) {
-    queue_->wakeup = std::move(wakeup);
-  }
+  Channel() : queue_(std::make_shared<channel_detail::Queue<T>>()) {}
 
   Sender<T> sender() const { return Sender<T>(queue_); }
 
@@ -60,11 +49,6 @@ class Channel {
     T value = std::move(queue_->items.front());
     queue_->items.pop_front();
     return value;
-  }
-
-  bool has_pending() const {
-    std::lock_guard lock(queue_->mutex);
-    return !queue_->items.empty();
   }
 
  private:
