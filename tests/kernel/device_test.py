@@ -245,6 +245,8 @@ class UpdateServer:
 
     def __init__(self, folder):
         self.armed = False
+        self.manifest_answers = 0
+        self.answered = threading.Condition()
 
         def handler(*args, **kw):
             return QuietHandler(*args, directory=str(folder), updates=self, **kw)
@@ -258,6 +260,16 @@ class UpdateServer:
         self.httpd.shutdown()
         self.httpd.server_close()
 
+    def count_manifest_answer(self):
+        with self.answered:
+            self.manifest_answers += 1
+            self.answered.notify_all()
+
+    def wait_manifest_answers(self, count, timeout):
+        """True once count manifest requests have been answered in all."""
+        with self.answered:
+            return self.answered.wait_for(lambda: self.manifest_answers >= count, timeout)
+
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def __init__(self, *args, updates, **kw):
@@ -267,8 +279,10 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         if not self.update_server.armed:
             self.send_error(404)
-            return
-        super().do_GET()
+        else:
+            super().do_GET()
+        if self.path.endswith("/ota/zanli-ai.json"):
+            self.update_server.count_manifest_answer()
 
     def log_message(self, *args):
         pass
@@ -513,13 +527,18 @@ class Run:
                              "\";; *zanli-ai*) echo \"@@OUT $e -\";; esac; done", 120)
         return [line.split() for line in out]
 
-    def clean_exit(self, guest, device, since):
-        # The app ignores MENU in its first seconds (a press held from the launcher): press again.
+    def press_menu_until(self, guest, pattern, since):
+        """The match of pattern after MENU, or None. The app ignores MENU in its first seconds
+        (a press held from the launcher), so the press is repeated."""
         for _ in range(4):
             guest.pad(PAD_MENU)
-            i, found = guest.wait_line(r"@@LAUNCH-EXIT (\d+)", 5 * self.slow, since)
+            _, found = guest.wait_line(pattern, 5 * self.slow, since)
             if found:
-                break
+                return found
+        return None
+
+    def clean_exit(self, guest, device, since):
+        found = self.press_menu_until(guest, r"@@LAUNCH-EXIT (\d+)", since)
         check(found is not None and found.group(1) == "0",
               f"MENU ends the app and launch.sh with status 0 (got {found and found.group(1)})")
         check(self.running_programs(guest) == [], "no zanli-ai process left after launch.sh")
@@ -607,11 +626,16 @@ class Run:
         make_update(update_dir, (self.prepared / "guest_tool").read_bytes(), "99.0.0")
         work = self.out / "trial"
         t0 = time.monotonic()
+        answered = server.manifest_answers
         guest, card, udisk = self.start(work, device, server_port=server.port)
         try:
             if not check(guest.boot(60 * self.slow), f"{label} guest ready"):
                 return None
             self.expect_screen(guest, "chat_empty", device, f"{label} first frame", 40)
+            # The app's own check at start-up must not see the update the daemon installs, or
+            # its badge would cover the restored program's screen.
+            check(server.wait_manifest_answers(answered + 1, 30 * self.slow),
+                  "the app's start-up check is answered before the install")
             t1 = time.monotonic()
             status, body = self.install(guest, 120)
             took = time.monotonic() - t1
@@ -619,7 +643,8 @@ class Run:
                   f"the daemon installs the update ({body}, {took:.1f} s)")
             with guest.cond:
                 since = len(guest.lines)
-            guest.pad(PAD_MENU)
+            check(self.press_menu_until(guest, r"MENU pressed", since) is not None,
+                  "MENU ends the running app")
             i, _ = guest.wait_line(r"\[Launch\].*restored", 60 * self.slow, since)
             check(i is not None, "two failed starts of the new program bring the .bak back")
             self.expect_screen(guest, "chat_empty", device, "the restored program starts", 40)
