@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <random>
@@ -130,10 +131,19 @@ class FrameEquivalenceTest : public LoopTest {
     state.clock.sleep = [](std::chrono::nanoseconds) {};  // the test moves the clock
     hooks.apply_button = apply_button;
     hooks.draw = [this](const AppState& s) { renderer.draw(s); };
+    hooks.draw_clock_only = [this](const AppState& s) { renderer.draw_clock_only(s); };
+    // The screen is device memory fed by present(): whole frames, or only the damaged regions.
+    device.assign(surface.pixels.size() * 4, 0);
+    surface.map = device.data();
+    surface.map_len = device.size();
     hooks.present = [this] {
-      screen = surface.pixels;
+      present(surface);
       ++presents;
+      if (surface.last_copy_bytes < device.size()) ++partial_presents;
     };
+  }
+  bool device_shows(const std::vector<Color>& pixels) const {
+    return std::memcmp(device.data(), pixels.data(), device.size()) == 0;
   }
   ~FrameEquivalenceTest() override { gate_.set_value(); }
 
@@ -214,8 +224,9 @@ class FrameEquivalenceTest : public LoopTest {
   Framebuffer surface, reference_surface;
   Graphics graphics, reference_graphics;
   ScreenRenderer renderer, reference;
-  std::vector<Color> screen;
+  std::vector<std::uint8_t> device;
   int presents = 0;
+  int partial_presents = 0;
 
  private:
   std::promise<void> gate_;
@@ -232,7 +243,7 @@ TEST_F(FrameEquivalenceTest, ScreenAlwaysEqualsThatOfALoopDrawingEveryFrame) {
     for (int e = 0; e < burst; ++e) random_event(random);
     frame();
     reference.draw(state);
-    if (screen != reference_surface.pixels) {
+    if (!device_shows(reference_surface.pixels)) {
       mismatch = "frame " + std::to_string(i) + " on screen " +
                  std::to_string(static_cast<int>(state.screen));
     }
@@ -240,9 +251,45 @@ TEST_F(FrameEquivalenceTest, ScreenAlwaysEqualsThatOfALoopDrawingEveryFrame) {
   }
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(mismatch, "") << "seed " << seed;
-  // Frames were skipped, and the test saw many presented ones too.
+  // Frames were skipped, and the test saw many presented ones too, some of them copying only
+  // the moving picture.
   EXPECT_LT(presents, FRAMES * 9 / 10) << "seed " << seed;
   EXPECT_GT(presents, FRAMES / 10) << "seed " << seed;
+  EXPECT_GT(partial_presents, 0) << "seed " << seed;
+}
+
+// The moving pictures on their own, many frames in a row: each frame drawn only where the clock
+// moves it leaves the same pixels as a whole frame, in both themes.
+TEST_F(FrameEquivalenceTest, ClockOnlyFramesEqualWholeFrames) {
+  struct Case {
+    const char* name;
+    Screen screen;
+    bool speaking;
+    bool transcribing;
+  };
+  const Case cases[] = {{"dictation", Screen::VoiceDictation, false, false},
+                        {"transcribing", Screen::VoiceDictation, false, true},
+                        {"speaking over the starters", Screen::Chat, true, false}};
+  std::mt19937 random(7);
+  for (const char* theme : {"dark", "light"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + theme);
+      state.settings.theme = theme;
+      state.screen = c.screen;
+      state.transcribing = c.transcribing;
+      state.speech->speaking_flag = c.speaking;
+      state.presented = {};
+      frame();  // whole
+      partial_presents = 0;
+      for (int i = 0; i < 120; ++i) {
+        time.advance(std::chrono::milliseconds(1 + random() % 40));
+        frame();
+        reference.draw(state);
+        ASSERT_TRUE(device_shows(reference_surface.pixels)) << "frame " << i;
+      }
+      EXPECT_GT(partial_presents, 100);
+    }
+  }
 }
 
 }  // namespace

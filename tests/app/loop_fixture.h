@@ -137,7 +137,13 @@ class LoopTest : public ::testing::Test {
   }
   ~LoopTest() override { jobs.open_gate(); }
 
-  void frame() { run_frame(state, hooks); }
+  // One turn of the loop: the frame, then the wait for the next one (without an event hook, the
+  // rest of 16 ms on the fake clock).
+  void frame() {
+    const Instant start = state.now();
+    run_frame(state, hooks);
+    wait_for_next_frame(state, hooks, start);
+  }
   void press(ButtonCode code) { state.channels.input.sender().send(code); }
   std::string command_path() const { return env.tmp().file("zanli_ai_cmd"); }
   void write_command(const std::string& text) const { env.tmp().write("zanli_ai_cmd", text); }

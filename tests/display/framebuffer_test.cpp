@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,69 @@ TEST(Present, CopiesWholeRowsThatFitAtEachLineStart) {
       }
     }
   }
+}
+
+// Over random frames that each change a few random rectangles (and now and then everything), a
+// device fed only the damaged regions holds exactly what a device fed whole frames holds, for
+// packed and padded lines and mappings shorter than a frame.
+TEST(Present, DamageOnlyPresentsLeaveTheDeviceAsWholePresentsDo) {
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  const auto roll = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  struct Device {
+    std::uint32_t stride;
+    std::size_t map_len;
+  };
+  constexpr std::uint32_t W = 37, H = 23;
+  for (const Device d : {Device{W * 4, W * H * 4}, Device{W * 4, W * H * 4 - 150},
+                         Device{W * 4 + 12, (W * 4 + 12) * H}, Device{W * 4 + 8, 2000}}) {
+    SCOPED_TRACE("stride " + std::to_string(d.stride) + ", map " + std::to_string(d.map_len) +
+                 ", seed " + std::to_string(seed));
+    Framebuffer damaged = make_offscreen_framebuffer(W, H);
+    Framebuffer whole = make_offscreen_framebuffer(W, H);
+    std::vector<std::uint8_t> damaged_device(d.map_len, 0xCC), whole_device(d.map_len, 0xCC);
+    for (auto [fb, device] : {std::pair{&damaged, &damaged_device}, {&whole, &whole_device}}) {
+      fb->map = device->data();
+      fb->map_len = device->size();
+      fb->stride = d.stride;
+    }
+    present(damaged);  // the first frame goes whole
+    present(whole);
+    for (int frame = 0; frame < 300; ++frame) {
+      std::vector<Rect> changed;
+      for (int n = roll(0, 6); n > 0; --n) {
+        // Some reach past the edges; the damage keeps what lies inside.
+        const Rect r{roll(-5, W), roll(-5, H), roll(0, 20), roll(0, 12)};
+        const Color color = static_cast<Color>(random());
+        for (std::int32_t y = std::max(r.y, 0); y < std::min<std::int32_t>(r.y + r.h, H); ++y) {
+          for (std::int32_t x = std::max(r.x, 0); x < std::min<std::int32_t>(r.x + r.w, W); ++x) {
+            set_pixel(damaged, x, y, color);
+            set_pixel(whole, x, y, color);
+          }
+        }
+        changed.push_back(r);
+      }
+      if (roll(0, 20) != 0) set_damage(damaged, changed);  // else the frame goes whole
+      present(damaged);
+      present(whole);
+      ASSERT_EQ(damaged_device, whole_device) << "frame " << frame;
+      EXPECT_TRUE(damaged.damage.whole);  // the next frame is whole unless it says otherwise
+    }
+  }
+}
+
+TEST(Present, DamagedRegionsAloneAreCopied) {
+  Framebuffer fb = make_offscreen_framebuffer(100, 50);
+  std::vector<std::uint8_t> device(100 * 50 * 4, 0);
+  fb.map = device.data();
+  fb.map_len = device.size();
+  present(fb);
+  EXPECT_EQ(fb.last_copy_bytes, device.size());
+  set_damage(fb, {{10, 10, 20, 5}, {50, 40, 5, 20}});  // the second is cut at the bottom
+  present(fb);
+  EXPECT_EQ(fb.last_copy_bytes, (20u * 5 + 5 * 10) * 4);
 }
 
 TEST(Present, CloseLeavesMappedScreenBlack) {

@@ -1,16 +1,17 @@
 // The input reader against real event records written into FIFOs and files under a temporary
-// sysroot, in the 64-bit (24-byte) and 32-bit (16-byte) layouts.
+// sysroot, in the 64-bit (24-byte) and 32-bit (16-byte) layouts, read the way the run loop reads
+// them: whenever poll() reports a device.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "input/input_reader.h"
@@ -43,13 +44,26 @@ std::string records(RecordLayout layout, const std::vector<Ev>& events) {
   return bytes;
 }
 
+// One wait of the run loop: poll() over the open devices, then each reported device read.
+// Returns false when poll() reported nothing within the timeout.
+bool poll_and_read(InputReader& reader, int timeout_ms = 20000) {
+  std::vector<pollfd> entries;
+  std::vector<std::size_t> index;
+  for (std::size_t i = 0; i < reader.descriptors().size(); ++i) {
+    if (reader.descriptors()[i] < 0) continue;
+    entries.push_back({reader.descriptors()[i], POLLIN, 0});
+    index.push_back(i);
+  }
+  if (::poll(entries.data(), entries.size(), timeout_ms) <= 0) return false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].revents != 0) reader.read_device(index[i]);
+  }
+  return true;
+}
+
 class InputReaderTest : public ::testing::TestWithParam<RecordLayout> {
  protected:
   InputReaderTest() { ::mkdir(env.sysroot().file("dev").c_str(), 0755); }
-  ~InputReaderTest() override {
-    stop = true;
-    if (reader.joinable()) reader.join();
-  }
 
   std::string device(int n) const {
     return env.sysroot().file("dev/input/event" + std::to_string(n));
@@ -58,11 +72,7 @@ class InputReaderTest : public ::testing::TestWithParam<RecordLayout> {
     ::mkdir(env.sysroot().file("dev/input").c_str(), 0755);
     ASSERT_EQ(::mkfifo(device(n).c_str(), 0600), 0);
   }
-  void start() {
-    reader = std::thread([this] {
-      input_reader(channel.sender(), InputReaderOptions{GetParam(), &stop});
-    });
-  }
+  void start() { reader = std::make_unique<InputReader>(channel.sender(), GetParam()); }
   // Writes in one write() each, as the kernel delivers whole records.
   void write_chunks(int fd, const std::vector<std::string>& chunks) {
     for (const std::string& chunk : chunks) {
@@ -72,14 +82,12 @@ class InputReaderTest : public ::testing::TestWithParam<RecordLayout> {
   // Every button up to and including the sentinel Start.
   std::vector<B> buttons_until_start() {
     std::vector<B> got;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-      if (auto b = channel.try_receive()) {
+    for (;;) {
+      while (auto b = channel.try_receive()) {
         got.push_back(*b);
         if (*b == B::Start) return got;
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
+      if (!poll_and_read(*reader)) break;
     }
     ADD_FAILURE() << "no sentinel";
     return got;
@@ -88,8 +96,7 @@ class InputReaderTest : public ::testing::TestWithParam<RecordLayout> {
 
   IsolatedEnvironment env;
   Channel<ButtonCode> channel;
-  std::atomic<bool> stop{false};
-  std::thread reader;
+  std::unique_ptr<InputReader> reader;
 };
 
 const Ev START{KEY, 315, 1};
@@ -160,13 +167,9 @@ TEST_P(InputReaderTest, PartialTrailingRecordIsDropped) {
   const std::string partial =
       rec({KEY, 307, 1}) + rec({KEY, 305, 1}).substr(0, GetParam().size - 8);
   write_chunks(fd, {partial});
-  ASSERT_TRUE([&] {
-    for (int i = 0; i < 10000; ++i) {
-      if (auto b = channel.try_receive()) return *b == B::Y;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }());
+  ASSERT_TRUE(poll_and_read(*reader));
+  EXPECT_EQ(channel.try_receive(), B::Y);
+  EXPECT_FALSE(channel.try_receive());
   write_chunks(fd, {rec({KEY, 308, 1}), rec(START)});
   EXPECT_EQ(buttons_until_start(), (std::vector<B>{B::X, B::Start}));
   ::close(fd);
@@ -178,17 +181,16 @@ TEST_P(InputReaderTest, AllDevicesAreReadAndOpeningsReported) {
                       records(GetParam(), {{KEY, 316, 1}, {KEY, 115, 1}, {KEY, 114, 2}}));
   testing::internal::CaptureStdout();
   start();
+  const std::string opened = testing::internal::GetCapturedStdout();
   const int fd = ::open(device(2).c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   write_chunks(fd, {rec({KEY, 14, 1}), rec({KEY, 57, 1}), rec(START)});
   std::vector<B> got;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (got.size() < 6 && std::chrono::steady_clock::now() < end) {
-    if (auto b = channel.try_receive())
-      got.push_back(*b);
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  testing::internal::CaptureStdout();  // the file's end reads as a device gone
+  while (got.size() < 6 && poll_and_read(*reader)) {
+    while (auto b = channel.try_receive()) got.push_back(*b);
   }
+  testing::internal::GetCapturedStdout();
   // The FIFO's records may come before or after the file's, each device in its own order.
   const std::vector<B> file_part{B::Menu, B::VolumeUp, B::VolumeDown};
   const std::vector<B> fifo_part{B::Backspace, B::Space, B::Start};
@@ -199,11 +201,8 @@ TEST_P(InputReaderTest, AllDevicesAreReadAndOpeningsReported) {
   }
   EXPECT_EQ(from_file, file_part);
   EXPECT_EQ(from_fifo, fifo_part);
-  stop = true;
-  reader.join();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "[Input] Opened input device: " + device(2) +
-                "\n[Input] Opened input device: " + device(7) + "\n");
+  EXPECT_EQ(opened, "[Input] Opened input device: " + device(2) +
+                        "\n[Input] Opened input device: " + device(7) + "\n");
   ::close(fd);
 }
 
@@ -214,36 +213,39 @@ INSTANTIATE_TEST_SUITE_P(Layouts, InputReaderTest,
                          ::testing::Values(RecordLayout::word64(), RecordLayout::word32()),
                          layout_name);
 
-TEST(InputReader, WithoutDevicesItSaysSoAndEnds) {
+TEST(InputReader, WithoutDevicesItSaysSo) {
   IsolatedEnvironment env;
   Channel<ButtonCode> channel;
   testing::internal::CaptureStdout();
-  input_reader(channel.sender());
+  const InputReader reader(channel.sender());
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "[Input] No /dev/input/event* devices found.\n");
+  EXPECT_FALSE(reader.any_open());
 }
 
-// A pass that finds nothing waits through the reader's own sleep, not a busy loop, and the
-// stop flag is seen after it.
-TEST(InputReader, IdlePassesWaitThroughTheGivenSleep) {
+// A device that hung up (its writer closed) or ended (a file read to its end) would make every
+// poll() return at once: it is closed and left out, with one line, and the others stay.
+TEST(InputReader, DeviceThatIsGoneIsClosedOnce) {
   IsolatedEnvironment env;
   ::mkdir(env.sysroot().file("dev").c_str(), 0755);
   ::mkdir(env.sysroot().file("dev/input").c_str(), 0755);
-  const std::string device = env.sysroot().file("dev/input/event3");
-  ::close(::open(device.c_str(), O_CREAT | O_WRONLY, 0600));  // opens, never has a record
+  const std::string fifo = env.sysroot().file("dev/input/event1");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  env.sysroot().write("dev/input/event4", "");
   Channel<ButtonCode> channel;
-  std::atomic<bool> stop = false;
-  std::vector<std::chrono::nanoseconds> sleeps;
-  InputReaderOptions options;
-  options.stop = &stop;
-  options.idle_sleep = [&](std::chrono::nanoseconds d) {
-    sleeps.push_back(d);
-    if (sleeps.size() == 3) stop = true;
-  };
   testing::internal::CaptureStdout();
-  input_reader(channel.sender(), options);
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(sleeps, std::vector<std::chrono::nanoseconds>(3, std::chrono::milliseconds(16)));
+  InputReader reader(channel.sender());
+  const int writer = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ::close(writer);
+  ASSERT_TRUE(poll_and_read(reader));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("[Input] Input device gone: " + fifo + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("[Input] Input device gone: " + env.sysroot().file("dev/input/event4")),
+            std::string::npos)
+      << out;
+  EXPECT_FALSE(reader.any_open());
+  EXPECT_FALSE(poll_and_read(reader, 0));
   EXPECT_FALSE(channel.try_receive());
 }
 

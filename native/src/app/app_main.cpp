@@ -1,17 +1,22 @@
 #include "app/app_main.h"
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "actions/exit_paths.h"
+#include "app/event_wait.h"
 #include "app/run_loop.h"
 #include "app/startup.h"
 #include "config/overrides.h"
+#include "config/shared_files.h"
 #include "device/consoles.h"
 #include "device/device_profile.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/text.h"
+#include "input/input_reader.h"
 #include "screens/apply_button.h"
 #include "screens/draw_frame.h"
 #include "state/app_state.h"
@@ -41,7 +46,8 @@ int run_native_app(int argc, char** argv) {
   state.jobs = default_job_bodies();
   state.audio = default_audio_actions();
 
-  start_input_thread(state.channels.input.sender());
+  std::optional<InputReader> input;
+  if (input_devices_wanted()) input.emplace(state.channels.input.sender());
 
   const std::vector<std::string> args(argv + 1, argv + argc);
   prepare_app_state(state, parse_app_options(args));
@@ -54,16 +60,26 @@ int run_native_app(int argc, char** argv) {
   }
 
   install_stop_signals();
+  EventWait events({state.settings_path,
+                    command_file_path(),
+                    input ? &*input : nullptr,
+                    state.channels.wakeup,
+                    {},
+                    {}});
   FrameHooks hooks;
   ScreenRenderer renderer(*graphics);
   hooks.apply_button = apply_button;
   hooks.draw = [&renderer](const AppState& s) { renderer.draw(s); };
+  hooks.draw_clock_only = [&renderer](const AppState& s) { renderer.draw_clock_only(s); };
   hooks.present = [&framebuffer, &window] {
     present(framebuffer);
     if (window) show_frame(*window, framebuffer);
   };
   hooks.surface_wants_frame = [&framebuffer] { return framebuffer.sim.held_back; };
   if (window) hooks.poll_input = [&window] { poll_window_events(*window); };
+  hooks.wait_for_events = [&events](std::optional<std::chrono::nanoseconds> timeout) {
+    return events.wait(timeout);
+  };
   run_loop(state, hooks);
 
   finish_run(state);

@@ -1,5 +1,6 @@
 #include "app/run_loop.h"
 
+#include <algorithm>
 #include <csignal>
 #include <utility>
 
@@ -45,12 +46,12 @@ void enforce_dictation_limit(AppState& state) {
   confirm_dictation(state);
 }
 
-void run_frame(AppState& state, const FrameHooks& hooks) {
+void run_frame(AppState& state, const FrameHooks& hooks, const Wake& wake) {
   const Instant t0 = state.now();
 
-  hot_reload_settings(state);
+  if (wake.settings_file) hot_reload_settings(state);
   linked_return(state);
-  poll_command_file(state);
+  if (wake.command_file) poll_command_file(state);
   collect_conversation_results(state);
   enforce_speech_limit(state);
   collect_update_results(state);
@@ -76,18 +77,60 @@ void run_frame(AppState& state, const FrameHooks& hooks) {
   // another thread changes meanwhile (the speaking flag) then costs one more frame, never one
   // fewer.
   const bool surface_wants_frame = hooks.surface_wants_frame && hooks.surface_wants_frame();
-  if (frame_must_be_drawn(state.presented, state, {button_applied, surface_wants_frame}, t0)) {
-    remember_presented_frame(state.presented, state, t0);
-    hooks.draw(state);
+  const FrameDraw kind =
+      frame_to_draw(state.presented, state, {button_applied, surface_wants_frame}, t0);
+  if (kind != FrameDraw::None) {
+    const bool clock_only = kind == FrameDraw::ClockOnly && hooks.draw_clock_only;
+    remember_presented_frame(state.presented, state, t0,
+                             clock_only ? FrameDraw::ClockOnly : FrameDraw::Whole);
+    if (clock_only) {
+      hooks.draw_clock_only(state);
+    } else {
+      hooks.draw(state);
+    }
     hooks.present();
   }
+}
 
-  if (auto sleep = frame_sleep_time(state.now() - t0)) state.clock.sleep(*sleep);
+Instant next_frame_due(const AppState& state, const FrameHooks& hooks, Instant frame_start) {
+  const Instant next_frame = frame_start + FRAME_TIME;
+  if (!state.presented.shown || frame_reads_clock(state) || hooks.poll_input ||
+      (hooks.surface_wants_frame && hooks.surface_wants_frame()) ||
+      state.channels.results_pending() || state.channels.input.has_pending()) {
+    return next_frame;
+  }
+  // Each rule fires once its time is strictly past, hence the nanosecond.
+  constexpr std::chrono::nanoseconds just_past{1};
+  Instant due = state.presented.whole_at + MAX_PRESENT_GAP - FRAME_TIME + just_past;
+  if (state.key_linked_at)
+    due = std::min(due, *state.key_linked_at + LINKED_RETURN_DELAY + just_past);
+  if (state.speaking())
+    due = std::min(due, state.speech_started_at + SPEECH_LIMIT + std::chrono::seconds(1));
+  if (state.recording && state.recording->process && !state.transcribing) {
+    due = std::min(due, state.recording->started + MAX_RECORDING_TIME + just_past);
+  }
+  return std::max(due, next_frame);
+}
+
+Wake wait_for_next_frame(AppState& state, const FrameHooks& hooks, Instant frame_start) {
+  Wake wake = Wake::everything();
+  if (hooks.wait_for_events) {
+    const Instant due = next_frame_due(state, hooks, frame_start);
+    wake = hooks.wait_for_events(std::max(due - state.now(), std::chrono::nanoseconds{0}));
+  }
+  // At most one frame per 16 ms: a burst of events is taken by one frame.
+  if (auto sleep = frame_sleep_time(state.now() - frame_start)) state.clock.sleep(*sleep);
+  return wake;
 }
 
 void run_loop(AppState& state, const FrameHooks& hooks) {
+  Wake wake = Wake::everything();
   while (state.running) {
-    run_frame(state, hooks);
+    const Instant frame_start = state.now();
+    run_frame(state, hooks, wake);
+    if (stop_signal_seen) state.running = false;
+    if (!state.running) break;
+    wake = wait_for_next_frame(state, hooks, frame_start);
     if (stop_signal_seen) state.running = false;
   }
 }

@@ -2,9 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <system_error>
-#include <thread>
 
 #include "actions/app_jobs.h"
 #include "config/overrides.h"
@@ -12,7 +9,6 @@
 #include "conversation/fixed_conversations.h"
 #include "device/device_profile.h"
 #include "files/files.h"
-#include "input/input_reader.h"
 #include "net/local_ip.h"
 #include "state/app_state.h"
 #include "state/settings_hook.h"
@@ -33,14 +29,8 @@ std::string choose_settings_path() {
   return file_exists(in_app_folder) ? in_app_folder : std::string(SETTINGS_FILE_NAME);
 }
 
-void start_input_thread(Sender<ButtonCode> sender) {
-  if (simulator_forced() || !file_exists(sysroot_path("/dev/fb0"))) return;
-  try {
-    std::thread([sender = std::move(sender)] { input_reader(sender); }).detach();
-  } catch (const std::system_error&) {
-    std::fputs("failed to spawn thread\n", stderr);
-    std::_Exit(101);
-  }
+bool input_devices_wanted() {
+  return !simulator_forced() && file_exists(sysroot_path("/dev/fb0"));
 }
 
 void prepare_app_state(AppState& state, const AppOptions& options) {

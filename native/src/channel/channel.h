@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "channel/wakeup.h"
+
 namespace zanli {
 
 namespace channel_detail {
@@ -13,6 +15,7 @@ template <class T>
 struct Queue {
   std::mutex mutex;  // guards only the queue itself, never app state
   std::deque<T> items;
+  std::shared_ptr<const Wakeup> wakeup;  // signalled after each send; may be null
 };
 }  // namespace channel_detail
 
@@ -26,19 +29,27 @@ class Sender {
 
   void send(T value) const {
     if (!queue_) return;
-    std::lock_guard lock(queue_->mutex);
-    queue_->items.push_back(std::move(value));
+    {
+      std::lock_guard lock(queue_->mutex);
+      queue_->items.push_back(std::move(value));
+    }
+    // After the push: a loop woken by this finds the value.
+    if (queue_->wakeup) queue_->wakeup->signal();
   }
 
  private:
   std::shared_ptr<channel_detail::Queue<T>> queue_;
 };
 
-// An unbounded multi-producer queue owned by the run loop, which polls it without blocking.
+// An unbounded multi-producer queue owned by the run loop, which polls it without blocking. A
+// channel given a wakeup signals it on every send, so a loop waiting for events sees the value.
 template <class T>
 class Channel {
  public:
-  Channel() : queue_(std::make_shared<channel_detail::Queue<T>>()) {}
+  explicit Channel(std::shared_ptr<const Wakeup> wakeup = nullptr)
+      : queue_(std::make_shared<channel_detail::Queue<T>>()) {
+    queue_->wakeup = std::move(wakeup);
+  }
 
   Sender<T> sender() const { return Sender<T>(queue_); }
 
@@ -49,6 +60,11 @@ class Channel {
     T value = std::move(queue_->items.front());
     queue_->items.pop_front();
     return value;
+  }
+
+  bool has_pending() const {
+    std::lock_guard lock(queue_->mutex);
+    return !queue_->items.empty();
   }
 
  private:

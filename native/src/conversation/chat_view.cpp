@@ -265,8 +265,10 @@ void draw_speaking_indicator(Graphics& graphics, double seconds) {
   // need (bars drawn from a fixed place ran over the start of the text and out of the pill).
   const SpeakingIndicatorLayout at =
       speaking_indicator_layout(graphics, static_cast<int>(fb.width), h);
-  fill_rounded_rect(fb, at.pill_x, at.pill_y, at.pill_w, 46, 23, 0xF0031E38);
-  draw_rounded_rect(fb, at.pill_x, at.pill_y, at.pill_w, 46, 23, 2, 0xFF38BDF8);
+  fill_rounded_rect(fb, at.pill_x, at.pill_y, at.pill_w, SPEAKING_PILL_HEIGHT,
+                    SPEAKING_PILL_HEIGHT / 2, 0xF0031E38);
+  draw_rounded_rect(fb, at.pill_x, at.pill_y, at.pill_w, SPEAKING_PILL_HEIGHT,
+                    SPEAKING_PILL_HEIGHT / 2, 2, 0xFF38BDF8);
   for (int k = 0; k <= 8; ++k) {
     const int bar = speaking_bar_height(seconds, k);
     fill_rounded_rect(fb, at.bars_x + 14 * k, h - 127 - bar / 2, 6, bar, 3, 0xFF38BDF8);

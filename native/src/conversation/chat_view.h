@@ -55,10 +55,12 @@ inline constexpr int SPEAKING_BARS_SPAN = 8 * 14 + 6;
 inline constexpr int SPEAKING_TEXT_GAP = 16;
 inline constexpr int SPEAKING_PAD = 24;
 
+inline constexpr int SPEAKING_PILL_HEIGHT = 46;
+
 struct SpeakingIndicatorLayout {
   int pill_x = 0;
   int pill_y = 0;
-  int pill_w = 0;  // 46 high
+  int pill_w = 0;  // SPEAKING_PILL_HEIGHT high
   int bars_x = 0;  // left edge of bar 0
   int text_x = 0;
 };

@@ -148,18 +148,97 @@ void clear(Framebuffer& fb, Color color) {
   std::fill(fb.pixels.begin(), fb.pixels.end(), color);
 }
 
-void copy_frame(const Framebuffer& fb) {
-  if (fb.map == nullptr || fb.map_len == 0) return;
+void set_damage(Framebuffer& fb, std::span<const Rect> regions) {
+  Damage& damage = fb.damage;
+  damage.whole = false;
+  damage.count = 0;
+  Rect bounds{};
+  for (const Rect& region : regions) {
+    const Rect inside = intersection(region, surface_rect(fb));
+    if (is_empty(inside)) continue;
+    if (damage.count == 0) {
+      bounds = inside;
+    } else {
+      const std::int32_t right = std::max(bounds.x + bounds.w, inside.x + inside.w);
+      const std::int32_t bottom = std::max(bounds.y + bounds.h, inside.y + inside.h);
+      bounds.x = std::min(bounds.x, inside.x);
+      bounds.y = std::min(bounds.y, inside.y);
+      bounds.w = right - bounds.x;
+      bounds.h = bottom - bounds.y;
+    }
+    if (damage.count < Damage::MAX_RECTS) damage.rects[damage.count] = inside;
+    ++damage.count;
+  }
+  if (damage.count > Damage::MAX_RECTS) {
+    damage.rects[0] = bounds;
+    damage.count = 1;
+  }
+}
+
+std::size_t copy_frame(const Framebuffer& fb) {
+  if (fb.map == nullptr || fb.map_len == 0) return 0;
   const std::size_t row_bytes = static_cast<std::size_t>(fb.width) * 4;
   const auto* source = reinterpret_cast<const std::uint8_t*>(fb.pixels.data());
   if (fb.stride == row_bytes) {
-    std::memcpy(fb.map, source, std::min(fb.map_len, row_bytes * fb.height));
-    return;
+    const std::size_t bytes = std::min(fb.map_len, row_bytes * fb.height);
+    std::memcpy(fb.map, source, bytes);
+    return bytes;
   }
+  std::size_t copied = 0;
   for (std::size_t y = 0; y < fb.height; ++y) {
     const std::size_t offset = y * fb.stride;
     if (offset + row_bytes > fb.map_len) continue;
     std::memcpy(fb.map + offset, source + y * row_bytes, row_bytes);
+    copied += row_bytes;
+  }
+  return copied;
+}
+
+std::size_t copy_damage(const Framebuffer& fb) {
+  if (fb.damage.whole) return copy_frame(fb);
+  if (fb.map == nullptr || fb.map_len == 0) return 0;
+  const std::size_t row_bytes = static_cast<std::size_t>(fb.width) * 4;
+  const bool packed = fb.stride == row_bytes;
+  const auto* source = reinterpret_cast<const std::uint8_t*>(fb.pixels.data());
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < fb.damage.count; ++i) {
+    const Rect& r = fb.damage.rects[i];
+    const std::size_t left = static_cast<std::size_t>(r.x) * 4;
+    const std::size_t bytes = static_cast<std::size_t>(r.w) * 4;
+    for (std::size_t y = static_cast<std::size_t>(r.y); y < static_cast<std::size_t>(r.y + r.h);
+         ++y) {
+      const std::size_t line = y * fb.stride;
+      // Exactly what copy_frame would have written there: packed lines are one block cut at
+      // the mapping's end, other lines are written whole or not at all.
+      std::size_t count = bytes;
+      if (packed) {
+        if (line + left >= fb.map_len) continue;
+        count = std::min(bytes, fb.map_len - line - left);
+      } else if (line + row_bytes > fb.map_len) {
+        continue;
+      }
+      std::memcpy(fb.map + line + left, source + y * row_bytes + left, count);
+      copied += count;
+    }
+  }
+  return copied;
+}
+
+std::vector<Color> save_region(const Framebuffer& fb, const Rect& region) {
+  std::vector<Color> saved;
+  saved.reserve(static_cast<std::size_t>(region.w) * static_cast<std::size_t>(region.h));
+  for (std::int32_t y = region.y; y < region.y + region.h; ++y) {
+    const auto row = fb.pixels.begin() + static_cast<std::ptrdiff_t>(y) * fb.width + region.x;
+    saved.insert(saved.end(), row, row + region.w);
+  }
+  return saved;
+}
+
+void restore_region(Framebuffer& fb, const Rect& region, const std::vector<Color>& saved) {
+  auto from = saved.begin();
+  for (std::int32_t y = region.y; y < region.y + region.h; ++y, from += region.w) {
+    std::copy(from, from + region.w,
+              fb.pixels.begin() + static_cast<std::ptrdiff_t>(y) * fb.width + region.x);
   }
 }
 
@@ -188,9 +267,10 @@ void present(Framebuffer& fb) {
 void present(Framebuffer& fb, std::chrono::steady_clock::time_point now) {
   if (fb.is_simulator()) {
     write_sim_frame(fb, now);
-    return;
+  } else {
+    fb.last_copy_bytes = copy_damage(fb);
   }
-  copy_frame(fb);
+  fb.damage = Damage{};
 }
 
 void close_framebuffer(Framebuffer& fb) {

@@ -4,10 +4,13 @@
 // frame into the mapped memory of /dev/fb0. Without a usable device (or when forced) it runs as
 // a desktop simulator: drawing works as usual and present() only writes an optional PNG preview.
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,16 @@ struct SimFrameOutput {
   bool held_back = false;
 };
 
+// The parts of the back buffer the frame being drawn changed; present() copies only those to
+// the device. A frame is taken to change everything unless its drawing names the regions it
+// changed (set_damage), so drawing that says nothing is copied whole.
+struct Damage {
+  static constexpr std::size_t MAX_RECTS = 4;
+  bool whole = true;
+  std::array<Rect, MAX_RECTS> rects{};  // inside the surface, the first `count` used
+  std::size_t count = 0;
+};
+
 struct Framebuffer {
   std::vector<Color> pixels;  // width x height, row-major: (x, y) is pixels[y * width + x]
   std::uint32_t width = 0;
@@ -41,6 +54,8 @@ struct Framebuffer {
 
   std::shared_ptr<DeviceMapping> device;  // keeps map and fd alive; null when not mapped here
   SimFrameOutput sim;
+  Damage damage;
+  std::size_t last_copy_bytes = 0;  // what the last present copied to the device
 
   std::uint32_t get_width() const { return width; }
   std::uint32_t get_height() const { return height; }
@@ -75,11 +90,26 @@ inline void blend_pixel(Framebuffer& fb, std::int32_t x, std::int32_t y, Color c
   dst = blend_color(dst, color, weight);
 }
 
-// Copies the frame to the device: one block when lines are packed, else row by row at each
-// line start, skipping rows that would not fit in the mapping.
-void copy_frame(const Framebuffer& fb);
+// The frame being drawn changed only these regions (clipped to the surface; more than
+// Damage::MAX_RECTS become their bounding box).
+void set_damage(Framebuffer& fb, std::span<const Rect> regions);
+inline void set_damage(Framebuffer& fb, std::initializer_list<Rect> regions) {
+  set_damage(fb, std::span<const Rect>(regions.begin(), regions.size()));
+}
 
-// Once per frame. Mapped: copy_frame. Simulator: writes the preview PNG if configured.
+// Copies the frame to the device: one block when lines are packed, else row by row at each
+// line start, skipping rows that would not fit in the mapping. Returns the bytes copied.
+std::size_t copy_frame(const Framebuffer& fb);
+// Copies only the damaged regions, each row's part at its place in the device line, with the
+// same rule for rows near the end of the mapping. Returns the bytes copied.
+std::size_t copy_damage(const Framebuffer& fb);
+
+// The pixels of a region (inside the surface), row by row, and putting them back.
+std::vector<Color> save_region(const Framebuffer& fb, const Rect& region);
+void restore_region(Framebuffer& fb, const Rect& region, const std::vector<Color>& saved);
+
+// Once per frame. Mapped: copy_damage, then the next frame is taken to change everything again.
+// Simulator: writes the preview PNG if configured.
 void present(Framebuffer& fb);
 void present(Framebuffer& fb, std::chrono::steady_clock::time_point now);
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <atomic>
-#include <chrono>
-#include <functional>
-#include <thread>
+#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "channel/channel.h"
 #include "device/button_code.h"
@@ -11,19 +10,33 @@
 
 namespace zanli {
 
-struct InputReaderOptions {
-  RecordLayout layout = RecordLayout::platform();
-  // Tests end the reader through this; on the console it runs for the life of the process.
-  const std::atomic<bool>* stop = nullptr;
-  // How the reader waits after a pass that found nothing. The input thread keeps its own clock
-  // rather than the run loop's: sleep_for waits the whole time, resuming after a signal.
-  std::function<void(std::chrono::nanoseconds)> idle_sleep = [](std::chrono::nanoseconds d) {
-    std::this_thread::sleep_for(d);
-  };
-};
+// The console's input devices, read on the run loop's thread whenever its poll() reports that
+// one of them has events: /dev/input/event0..9 (under the sysroot), opened non-blocking, their
+// events turned into buttons and sent over the input channel.
+class InputReader {
+ public:
+  // Opens every device there is and prints a line for each, or one line when there is none.
+  explicit InputReader(Sender<ButtonCode> sender, RecordLayout layout = RecordLayout::platform());
+  ~InputReader();
+  InputReader(const InputReader&) = delete;
+  InputReader& operator=(const InputReader&) = delete;
 
-// The input thread's body: opens /dev/input/event0..9 (under the sysroot) non-blocking, turns
-// their events into buttons and sends them. Returns at once when no device opens.
-void input_reader(Sender<ButtonCode> sender, const InputReaderOptions& options = {});
+  // The open devices' descriptors, in opening order; -1 for a device that has gone.
+  const std::vector<int>& descriptors() const { return fds_; }
+  bool any_open() const;
+
+  // Reads up to 16 records from device `index` and sends the buttons they mean. A device that
+  // reports an error or the end of its data has gone (unplugged): it is closed, so the loop's
+  // poll() does not keep waking for it.
+  void read_device(std::size_t index);
+
+ private:
+  Sender<ButtonCode> sender_;
+  RecordLayout layout_;
+  std::vector<int> fds_;
+  std::vector<std::string> paths_;
+  std::vector<char> buffer_;
+  ButtonDecoder decoder_;
+};
 
 }  // namespace zanli

@@ -1,6 +1,7 @@
 #include "screens/draw_frame.h"
 
 #include "graphics/painter.h"
+#include "graphics/text.h"
 #include "graphics/theme.h"
 #include "screens/chat/chat_screen.h"
 #include "screens/keyboard/keyboard_panel.h"
@@ -13,6 +14,14 @@
 
 namespace zanli {
 
+namespace {
+
+DictationView dictation_view(const AppState& state, Instant now) {
+  return {seconds_between(state.app_started_at, now), state.transcribing, state.settings.provider};
+}
+
+}  // namespace
+
 // The run loop draws only when the frame would change (state/frame_key.h): whatever is read here
 // must be a value of AppState, and a picture that reads the clock must be listed in
 // frame_reads_clock.
@@ -21,11 +30,12 @@ void ScreenRenderer::draw(const AppState& state) {
   const Instant now = state.now();
   const Theme& theme = choose_theme(state.settings.theme);
   const Painter screen(graphics);
+  speaking_underlay_.valid = false;
   // Every panel starts with a store of its backdrop over the whole screen, so the chat view
   // under it would never show: it is drawn only when no panel covers it.
   switch (state.screen) {
     case Screen::Chat:
-      draw_chat_screen(graphics, theme, state, now, chat_cache_);
+      draw_chat_screen(graphics, theme, state, now, chat_cache_, &speaking_underlay_);
       break;
     case Screen::Keyboard:
       draw_keyboard(screen, theme, state.keyboard);
@@ -41,14 +51,33 @@ void ScreenRenderer::draw(const AppState& state) {
                     {state.local_ip, state.key_linked_at.has_value(), &state.settings, &qr_cache_});
       break;
     case Screen::VoiceDictation:
-      draw_voice_dictation_panel(screen, theme,
-                                 {seconds_between(state.app_started_at, now), state.transcribing,
-                                  state.settings.provider});
+      draw_voice_dictation_panel(screen, theme, dictation_view(state, now));
       break;
     case Screen::Update:
       draw_update_panel(screen, theme, state.update_state);
       break;
   }
+}
+
+void ScreenRenderer::draw_clock_only(const AppState& state) {
+  Graphics& graphics = *graphics_;
+  Framebuffer& fb = graphics.surface();
+  const Instant now = state.now();
+  if (state.screen == Screen::VoiceDictation) {
+    // The whole panel drawn again through a clip: every pixel in it comes out as in a whole
+    // frame, and none outside it is touched.
+    const Rect region = voice_dictation_animation_box(static_cast<std::int32_t>(fb.width),
+                                                      static_cast<std::int32_t>(fb.height));
+    draw_voice_dictation_panel(Painter(graphics).clipped_to(region),
+                               choose_theme(state.settings.theme), dictation_view(state, now));
+    set_damage(fb, {region});
+    return;
+  }
+  if (state.screen == Screen::Chat && state.speaking() && speaking_underlay_.valid) {
+    set_damage(fb, {redraw_speaking_indicator(graphics, state, now, speaking_underlay_)});
+    return;
+  }
+  draw(state);
 }
 
 }  // namespace zanli

@@ -2,6 +2,7 @@
 
 #include "conversation/chat_view.h"
 #include "graphics/qr_code.h"
+#include "screens/chat/chat_screen.h"
 
 namespace zanli {
 
@@ -17,11 +18,16 @@ class ScreenRenderer {
   explicit ScreenRenderer(Graphics& graphics) : graphics_(&graphics) {}
 
   void draw(const AppState& state);
+  // A frame in which only the clock moved since the last one drawn (same state): redraws only
+  // the dictation panel's pulse and bars, or the speaking indicator, and marks only that region
+  // damaged. Gives exactly the pixels of draw(); anything else is drawn whole.
+  void draw_clock_only(const AppState& state);
 
  private:
   Graphics* graphics_;
   ChatViewCache chat_cache_;
   QrCodeCache qr_cache_;
+  SpeakingUnderlay speaking_underlay_;
 };
 
 }  // namespace zanli

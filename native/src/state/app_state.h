@@ -39,7 +39,8 @@ struct AppState {
   bool thinking = false;      // a chat job is running
   bool transcribing = false;  // a transcription job is running
   std::optional<VoiceRecorder> recording;
-  std::shared_ptr<SpeechControl> speech = std::make_shared<SpeechControl>();
+  JobChannels channels;  // before speech, whose changes wake the loop through the same wakeup
+  std::shared_ptr<SpeechControl> speech = std::make_shared<SpeechControl>(channels.wakeup);
   Instant speech_started_at{};
 
   // Settings and the phone link.
@@ -64,7 +65,6 @@ struct AppState {
   int width = 1280, height = 720;  // final frame size W × H
   PresentedFrame presented;        // what the screen shows; decides whether a frame is drawn
 
-  JobChannels channels;
   JobBodies jobs;
   AudioActions audio;
   AppClock clock;

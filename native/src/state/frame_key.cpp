@@ -57,20 +57,22 @@ bool frame_reads_clock(const AppState& state) {
   }
 }
 
-bool frame_must_be_drawn(const PresentedFrame& last, const AppState& state, FrameReasons reasons,
-                         Instant now) {
-  if (!last.shown) return true;
-  if (reasons.button_applied || reasons.surface_wants_frame) return true;
-  if (frame_reads_clock(state)) return true;
+FrameDraw frame_to_draw(const PresentedFrame& last, const AppState& state, FrameReasons reasons,
+                        Instant now) {
+  if (!last.shown) return FrameDraw::Whole;
+  if (reasons.button_applied || reasons.surface_wants_frame) return FrameDraw::Whole;
   // Presented in the last frame before the gap would grow beyond MAX_PRESENT_GAP.
-  if (now - last.at + FRAME_TIME > MAX_PRESENT_GAP) return true;
-  return !key_matches(last.key, state);
+  if (now - last.whole_at + FRAME_TIME > MAX_PRESENT_GAP) return FrameDraw::Whole;
+  if (!key_matches(last.key, state)) return FrameDraw::Whole;
+  return frame_reads_clock(state) ? FrameDraw::ClockOnly : FrameDraw::None;
 }
 
-void remember_presented_frame(PresentedFrame& last, const AppState& state, Instant now) {
+void remember_presented_frame(PresentedFrame& last, const AppState& state, Instant now,
+                              FrameDraw kind) {
   update_key(last.key, state);
   last.shown = true;
   last.at = now;
+  if (kind == FrameDraw::Whole) last.whole_at = now;
 }
 
 }  // namespace zanli

@@ -64,6 +64,7 @@ struct PresentedFrame {
   bool shown = false;  // false before the first frame
   FrameKey key;
   Instant at{};
+  Instant whole_at{};  // when a whole frame was last presented
 };
 
 // One frame of the run loop's pacing.
@@ -78,11 +79,18 @@ struct FrameReasons {
   bool surface_wants_frame = false;  // the surface held a presented frame back (preview throttle)
 };
 
-// The one place that decides whether the frame is drawn and presented (see run_frame).
-bool frame_must_be_drawn(const PresentedFrame& last, const AppState& state, FrameReasons reasons,
-                         Instant now);
+// How much of the frame is drawn: nothing (the screen already shows it), the whole frame, or
+// only the clock-driven picture over the last frame (the state is the one that frame was drawn
+// from, so everything else would come out the same).
+enum class FrameDraw { None, Whole, ClockOnly };
+
+// The one place that decides whether and how the frame is drawn and presented (see run_frame).
+// The first frame and the once-a-second present are drawn whole.
+FrameDraw frame_to_draw(const PresentedFrame& last, const AppState& state, FrameReasons reasons,
+                        Instant now);
 
 // Records the frame about to be drawn and presented.
-void remember_presented_frame(PresentedFrame& last, const AppState& state, Instant now);
+void remember_presented_frame(PresentedFrame& last, const AppState& state, Instant now,
+                              FrameDraw kind);
 
 }  // namespace zanli

@@ -11,10 +11,6 @@
 
 namespace zanli {
 
-namespace {
-constexpr auto LINKED_RETURN_DELAY = std::chrono::milliseconds(1800);
-}
-
 void load_app_settings(AppState& state) {
   state.settings = load_settings(state.settings_path);
   remember_settings_file(state);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string_view>
 
@@ -20,6 +21,7 @@ void hot_reload_settings(AppState& state);
 
 // Every frame: 1.8 s after a new key arrived, leaves the QR screen and ends the confirmation.
 void linked_return(AppState& state);
+inline constexpr std::chrono::milliseconds LINKED_RETURN_DELAY{1800};
 
 // Saves the settings in memory to the settings file and remembers what was written, so the
 // app's own save is not adopted again as a change. A failed save leaves memory as it is.

@@ -44,7 +44,7 @@ struct SpeechJob {
   bool current() const { return speech_is_current(control, generation); }
   // A stale job leaves the flag to the newer job or to the stop that made it stale.
   void finish() const {
-    if (current()) control.speaking_flag.store(false);
+    if (current()) set_speaking_flag(control, false);
   }
   RunResult run(const std::string& program, const std::vector<std::string>& args) const {
     return run_speech_tool(control, generation, program, args);
@@ -170,7 +170,7 @@ void speak_text(const std::string& text, const std::string& voice_lang, SpeechCo
 
   const SpeechJob job{control, generation};
   if (!job.current()) return;
-  control.speaking_flag.store(true);
+  set_speaking_flag(control, true);
   std::cout << "[Speech] Fetching " << chunks.size() << " chunks for TTS (lang: " << lang
             << ")...\n"
             << std::flush;

@@ -35,6 +35,11 @@ void stop_speech(SpeechControl& control) {
   }
 }
 
+void set_speaking_flag(SpeechControl& control, bool speaking) {
+  control.speaking_flag.store(speaking);
+  if (control.wakeup) control.wakeup->signal();
+}
+
 std::uint64_t current_speech_generation(const SpeechControl& control) {
   return control.generation.load();
 }

@@ -5,6 +5,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "channel/wakeup.h"
 
 namespace zanli {
 
@@ -14,11 +18,20 @@ namespace zanli {
 // killed cannot play on after a newer job set the flag again. Each job runs its programs in
 // process groups recorded here, so stopping speech ends only what speech started.
 struct SpeechControl {
+  SpeechControl() = default;
+  explicit SpeechControl(std::shared_ptr<const Wakeup> loop_wakeup)
+      : wakeup(std::move(loop_wakeup)) {}
+
   std::atomic<bool> speaking_flag{false};
   std::atomic<std::uint64_t> generation{0};
   // Process groups of programs that speech jobs are running now (0: free slot).
   std::array<std::atomic<pid_t>, 16> process_groups{};
+  // Signalled when a speech job changes speaking_flag, so the loop redraws (may be null).
+  std::shared_ptr<const Wakeup> wakeup;
 };
+
+// A speech job sets or clears speaking_flag through this and wakes the run loop.
+void set_speaking_flag(SpeechControl& control, bool speaking);
 
 // Clears speaking_flag, makes every running speech job stale and kills the programs they run,
 // then waits (up to a second) until those programs have exited, so that speech started next

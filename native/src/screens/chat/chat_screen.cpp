@@ -1,11 +1,23 @@
 #include "screens/chat/chat_screen.h"
 
+#include "graphics/text.h"
 #include "state/app_state.h"
 
 namespace zanli {
 
+namespace {
+
+Rect speaking_region(Graphics& graphics) {
+  const Framebuffer& fb = graphics.surface();
+  const SpeakingIndicatorLayout at =
+      speaking_indicator_layout(graphics, static_cast<int>(fb.width), static_cast<int>(fb.height));
+  return intersection({at.pill_x, at.pill_y, at.pill_w, SPEAKING_PILL_HEIGHT}, surface_rect(fb));
+}
+
+}  // namespace
+
 void draw_chat_screen(Graphics& graphics, const Theme& theme, const AppState& state, Instant now,
-                      ChatViewCache& cache) {
+                      ChatViewCache& cache, SpeakingUnderlay* underlay) {
   ChatView view;
   view.messages = &state.messages;
   view.thinking = state.thinking;
@@ -18,9 +30,22 @@ void draw_chat_screen(Graphics& graphics, const Theme& theme, const AppState& st
   if (state.pending_update) view.update_version = state.pending_update->version;
   draw_chat_view(graphics, theme, view, cache);
 
+  if (underlay) underlay->valid = false;
   if (state.speaking()) {
+    if (underlay) {
+      underlay->region = speaking_region(graphics);
+      underlay->pixels = save_region(graphics.surface(), underlay->region);
+      underlay->valid = true;
+    }
     draw_speaking_indicator(graphics, seconds_between(state.speech_started_at, now));
   }
+}
+
+Rect redraw_speaking_indicator(Graphics& graphics, const AppState& state, Instant now,
+                               const SpeakingUnderlay& underlay) {
+  restore_region(graphics.surface(), underlay.region, underlay.pixels);
+  draw_speaking_indicator(graphics, seconds_between(state.speech_started_at, now));
+  return underlay.region;
 }
 
 }  // namespace zanli

@@ -22,6 +22,9 @@ std::string_view dictation_status_text(const DictationView& view);
 int dictation_bar_height(const DictationView& view, int k);
 
 Rect voice_dictation_panel_box(std::int32_t screen_w, std::int32_t screen_h);
+// The part of the screen the pulse and the level bars can reach, whatever the clock says: all a
+// frame changes while nothing but the clock moves.
+Rect voice_dictation_animation_box(std::int32_t screen_w, std::int32_t screen_h);
 void draw_voice_dictation_panel(const Painter& screen, const Theme& theme,
                                 const DictationView& view);
 
