@@ -14,7 +14,7 @@
 #include "daemon/daemon_state.h"
 #include "http/http_message.h"
 #include "http/http_server.h"
-#include "http/router.h"
+#include "routes/router.h"
 #include "settings/ai_settings.h"
 
 namespace {

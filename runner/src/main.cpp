@@ -15,7 +15,7 @@
 #include "daemon/startup.h"
 #include "files/files.h"
 #include "http/http_server.h"
-#include "http/router.h"
+#include "routes/router.h"
 #include "net/local_ip.h"
 #include "options/runner_options.h"
 #include "settings/ai_settings.h"

@@ -15,9 +15,6 @@
 // most that much, whatever it sends.
 namespace zanli {
 
-// Any reply read into memory (a chat answer, a transcription, a model listing): a real one is a
-// few kilobytes. run_curl stops curl past this unless the call sets its own cap.
-inline constexpr std::size_t MAX_REPLY_BYTES = 1024 * 1024;
 // An update manifest is a few hundred bytes.
 inline constexpr std::size_t MAX_MANIFEST_BYTES = 64 * 1024;
 // A download whose manifest names no size.

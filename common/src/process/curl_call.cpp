@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include "config/overrides.h"
-#include "fetch/capped_fetch.h"
 
 namespace zanli {
 namespace {

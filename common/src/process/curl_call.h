@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ struct CurlLimits {
 };
 // The curl options "--connect-timeout" and "--max-time" with the limits in seconds ("10", "0.5").
 std::vector<std::string> curl_limit_options(const CurlLimits& limits);
+
+// Any reply read into memory (a chat answer, a transcription, a model listing): a real one is a
+// few kilobytes. run_curl stops curl past this unless the call sets its own cap.
+inline constexpr std::size_t MAX_REPLY_BYTES = 1024 * 1024;
 
 // Runs curl (looked up on PATH) with the call; the start error of curl is passed through. Its
 // answer is read up to options.max_stdout_bytes, MAX_REPLY_BYTES when that is 0.

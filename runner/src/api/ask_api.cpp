@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/shared_files.h"
-#include "daemon/diagnostics.h"
+#include "log/diagnostics.h"
 #include "files/files.h"
 #include "text/json_text.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "daemon/diagnostics.h"
+#include "log/diagnostics.h"
 #include "text/json_text.h"
 
 namespace zanli::runner {

@@ -6,7 +6,7 @@
 
 #include "api/listing_address.h"
 #include "config/overrides.h"
-#include "daemon/diagnostics.h"
+#include "log/diagnostics.h"
 #include "provider/provider.h"
 #include "text/json_text.h"
 #include "text/utf8.h"

@@ -10,7 +10,7 @@
 #include "config/overrides.h"
 #include "config/shared_files.h"
 #include "core/version.h"
-#include "daemon/diagnostics.h"
+#include "log/diagnostics.h"
 #include "digest/sha256.h"
 #include "fetch/capped_fetch.h"
 #include "files/files.h"

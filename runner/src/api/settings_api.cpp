@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "daemon/diagnostics.h"
+#include "log/diagnostics.h"
 #include "provider/provider.h"
 #include "settings/settle_settings.h"
 #include "text/json_text.h"

@@ -2,7 +2,7 @@
 
 #include <arpa/inet.h>
 
-#include "daemon/diagnostics.h"
+#include "log/diagnostics.h"
 #include "text/utf8.h"
 
 namespace zanli::runner {

@@ -8,7 +8,7 @@
 
 namespace zanli::runner {
 
-// The route table: one whole request in, its answer out, after the API guards.
+// One whole request in, its answer out, after the API guards.
 HttpResponse handle_request(const HttpRequest& request, DaemonContext& context);
 
 // What the connection thread keeps between requests to answer them at once.

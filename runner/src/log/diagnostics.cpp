@@ -1,4 +1,4 @@
-#include "daemon/diagnostics.h"
+#include "log/diagnostics.h"
 
 #include <cstdio>
 
