@@ -18,7 +18,7 @@ constexpr float BUBBLE_TEXT_SIZE = 20.0f;
 constexpr int BUBBLE_RADIUS = 18;
 constexpr int HEADER_HEIGHT = 55;  // the bar and the separator line under it
 constexpr Color BADGE_FILL = 0xEE064E3B;
-constexpr Color BADGE_OUTLINE = 0xFF34D399;
+constexpr Color BADGE_OUTLINE = SUCCESS_GREEN;
 constexpr Color BADGE_TEXT = 0xFF6EE7B7;
 
 TextMetrics metrics_of(Graphics& graphics) {
@@ -268,10 +268,10 @@ void draw_speaking_indicator(Graphics& graphics, double seconds) {
   fill_rounded_rect(fb, at.pill_x, at.pill_y, at.pill_w, SPEAKING_PILL_HEIGHT,
                     SPEAKING_PILL_HEIGHT / 2, 0xF0031E38);
   draw_rounded_rect(fb, at.pill_x, at.pill_y, at.pill_w, SPEAKING_PILL_HEIGHT,
-                    SPEAKING_PILL_HEIGHT / 2, 2, 0xFF38BDF8);
+                    SPEAKING_PILL_HEIGHT / 2, 2, ACCENT_SKY);
   for (int k = 0; k <= 8; ++k) {
     const int bar = speaking_bar_height(seconds, k);
-    fill_rounded_rect(fb, at.bars_x + 14 * k, h - 127 - bar / 2, 6, bar, 3, 0xFF38BDF8);
+    fill_rounded_rect(fb, at.bars_x + 14 * k, h - 127 - bar / 2, 6, bar, 3, ACCENT_SKY);
   }
   graphics.draw_text(SPEAKING_TEXT, at.text_x, h - 136, 0xFFFFFFFF, 16.0f);
 }

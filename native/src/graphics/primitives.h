@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graphics/canvas.h"
+#include "graphics/theme.h"
 
 namespace zanli {
 
@@ -62,7 +63,7 @@ void blend_weighted_run(Color* row, const std::uint8_t* weights, std::size_t cou
 
 // The logo mark: a four-pointed star with concave sides, one colour per quadrant.
 inline constexpr Color SPARKLE_UPPER_LEFT = 0xFF818CF8;
-inline constexpr Color SPARKLE_UPPER_RIGHT = 0xFF38BDF8;
+inline constexpr Color SPARKLE_UPPER_RIGHT = ACCENT_SKY;
 inline constexpr Color SPARKLE_LOWER_LEFT = 0xFFF472B6;
 inline constexpr Color SPARKLE_LOWER_RIGHT = 0xFF4285F4;
 void draw_sparkle(Canvas canvas, std::int32_t cx, std::int32_t cy, std::int32_t r);

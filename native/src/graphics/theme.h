@@ -6,6 +6,12 @@
 
 namespace zanli {
 
+// Colours that stay the same in both themes, named once.
+inline constexpr Color ACCENT_SKY = 0xFF38BDF8;     // focus outlines, the cursor, the model line
+inline constexpr Color SUCCESS_GREEN = 0xFF34D399;  // linked, up to date, an update ready
+inline constexpr Color RAISED_NAVY = 0xFF1E3A8A;    // raised fills: SEND, the microphone disc
+inline constexpr Color SELECTED_NAVY = 0xFF1E2638;  // a selected row or card on a dark fill
+
 // The panels drawn over the chat view (keyboard, presets, settings, pairing, dictation, update).
 struct PanelPalette {
   Color backdrop;   // over the whole screen under the panel
@@ -91,8 +97,8 @@ inline constexpr Theme DARK_THEME{
     .background = 0xFF131314,
     .dock_border = 0xFF2D2E30,
     .hint_text = 0xFF9CA3AF,
-    .button_active_fill = 0xFF1E2638,
-    .button_active_ring = 0xFF38BDF8,
+    .button_active_fill = SELECTED_NAVY,
+    .button_active_ring = ACCENT_SKY,
     .button_idle_fill = 0xFF25272B,
     .button_idle_ring = 0xFF374151,
     .button_idle_icon = 0xFF9CA3AF,
@@ -100,16 +106,16 @@ inline constexpr Theme DARK_THEME{
     .separator = 0xFF2D2E30,
     .primary_text = 0xFFF3F4F6,
     .secondary_text = 0xFF9CA3AF,
-    .accent = 0xFF38BDF8,
+    .accent = ACCENT_SKY,
     .pill_fill = 0xFF1E1F20,
     .pill_outline = 0xFF2D2E30,
-    .user_fill = 0xFF1E3A8A,
-    .user_outline = 0xFF38BDF8,
+    .user_fill = RAISED_NAVY,
+    .user_outline = ACCENT_SKY,
     .user_text = 0xFFFFFFFF,
     .assistant_fill = 0xFF1E1F20,
     .card_text = 0xFFD1D5DB,
-    .selected_card_fill = 0xFF1E2638,
-    .focus = 0xFF38BDF8,
+    .selected_card_fill = SELECTED_NAVY,
+    .focus = ACCENT_SKY,
     .focus_text = 0xFFFFFFFF,
     .panel = PANEL_PALETTE,
 };

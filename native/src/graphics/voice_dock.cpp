@@ -12,7 +12,7 @@ constexpr int DOCK_HEIGHT = 66;
 constexpr int SIDE_BUTTON_RADIUS = 24;
 constexpr int MIC_BUTTON_RADIUS = 29;
 constexpr float HINT_SIZE = 13.0f;
-constexpr Color UPDATE_HINT_COLOR = 0xFF34D399;
+constexpr Color UPDATE_HINT_COLOR = SUCCESS_GREEN;
 
 // The side buttons' disc and ring; returns the pictogram colour.
 Color draw_side_button(Framebuffer& fb, int cx, int cy, bool highlighted, const Theme& theme) {
@@ -85,7 +85,7 @@ void draw_voice_dock(Graphics& graphics, DockHighlight highlight, const Theme& t
     draw_ring(fb, g.mic_x, g.center_y, MIC_BUTTON_RADIUS, 3, 0xFFFFFFFF);
   } else {
     fill_circle(fb, g.mic_x, g.center_y, MIC_BUTTON_RADIUS, 0xFF0369A1);
-    draw_ring(fb, g.mic_x, g.center_y, MIC_BUTTON_RADIUS, 2, 0xFF38BDF8);
+    draw_ring(fb, g.mic_x, g.center_y, MIC_BUTTON_RADIUS, 2, ACCENT_SKY);
   }
   draw_mic_icon(fb, g.mic_x, g.center_y, 24, 0xFFFFFFFF);
 

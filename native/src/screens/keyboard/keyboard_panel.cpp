@@ -1,5 +1,6 @@
 #include "screens/keyboard/keyboard_panel.h"
 
+#include "graphics/theme.h"
 #include "keyboard/keyboard_layout.h"
 #include "screens/panel_frame.h"
 
@@ -10,12 +11,12 @@ namespace {
 // Lighter than the other panels' backdrop: the chat stays faintly visible while typing.
 constexpr Color BACKDROP = 0xD0080C14;
 constexpr Color FIELD_FILL = 0xFF1E1F20;
-constexpr Color FIELD_OUTLINE = 0xFF38BDF8;
+constexpr Color FIELD_OUTLINE = ACCENT_SKY;
 constexpr Color PLACEHOLDER = 0xFF94A3B8;
-constexpr Color CURSOR_FILL = 0xFF38BDF8;
+constexpr Color CURSOR_FILL = ACCENT_SKY;
 constexpr Color CURSOR_LABEL = 0xFF080C14;
 constexpr Color MIC_FILL = 0xFF831843;
-constexpr Color SEND_FILL = 0xFF1E3A8A;
+constexpr Color SEND_FILL = RAISED_NAVY;
 constexpr Color KEY_FILL = 0xFF1E1F20;
 constexpr Color KEY_LABEL = 0xFFF3F4F6;
 constexpr Color WHITE = 0xFFFFFFFF;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "conversation/prompt_tables.h"
+#include "graphics/theme.h"
 #include "screens/panel_frame.h"
 
 namespace zanli {
@@ -20,8 +21,8 @@ void draw_presets_panel(const Painter& screen, const Theme& theme, unsigned pres
   for (std::size_t i = 0; i < QUICK_PRESETS.size(); ++i) {
     const Rect row{20, 70 + 56 * static_cast<std::int32_t>(i), box.w - 40, 48};
     const bool selected = i == preset_index;
-    panel.fill_rounded(row, 10, selected ? 0xFF1E2638 : 0xFF18191B);
-    panel.outline(row, 10, 1, selected ? 0xFF38BDF8 : palette.separator);
+    panel.fill_rounded(row, 10, selected ? SELECTED_NAVY : 0xFF18191B);
+    panel.outline(row, 10, 1, selected ? ACCENT_SKY : palette.separator);
     panel.text(QUICK_PRESETS[i].label, 36, row.y + 14, selected ? 0xFFFFFFFF : 0xFFD1D5DB, 20.0f);
   }
   panel.text_centered("[D-Pad] Select   [A] Use Prompt   [B] Cancel", box.h - 24, palette.footer,

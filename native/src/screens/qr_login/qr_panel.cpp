@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "graphics/theme.h"
 #include "screens/panel_frame.h"
 
 namespace zanli {
@@ -44,7 +45,6 @@ int qr_module_size(int modules) {
 namespace {
 
 constexpr Color WHITE = 0xFFFFFFFF;
-constexpr Color SKY = 0xFF38BDF8;
 constexpr Color INSTRUCTION = 0xFFD1D5DB;
 constexpr int QR_AREA = 230;
 
@@ -54,9 +54,9 @@ struct StatusStyle {
 };
 
 StatusStyle status_style(bool linked, const AiSettings& settings) {
-  if (linked) return {0xFF064E3B, 0xFF34D399, 0xFF34D399, 17.0f};
+  if (linked) return {0xFF064E3B, SUCCESS_GREEN, SUCCESS_GREEN, 17.0f};
   if (settings.api_key.empty()) return {0xFF2D1515, 0xFFF87171, 0xFFFCA5A5, 16.0f};
-  return {0xFF1E2638, SKY, SKY, 16.0f};
+  return {SELECTED_NAVY, ACCENT_SKY, ACCENT_SKY, 16.0f};
 }
 
 // The code on a white square with a two-module quiet zone, its top-left corner at (left, top).
@@ -97,9 +97,9 @@ void draw_qr_panel(const Painter& screen, const Theme& theme, const QrPanelInput
 
   const Rect address_pill{32, 318, QR_AREA, 38};
   panel.fill_rounded(address_pill, 8, 0xFF1E1F20);
-  panel.outline(address_pill, 8, 1, SKY);
+  panel.outline(address_pill, 8, 1, ACCENT_SKY);
   const std::string address = pairing_short_address(inputs.local_ip);
-  panel.text(address, 32 + (QR_AREA - panel.measure(address, 14.0f)) / 2, 329, SKY, 14.0f);
+  panel.text(address, 32 + (QR_AREA - panel.measure(address, 14.0f)) / 2, 329, ACCENT_SKY, 14.0f);
 
   constexpr int column = 302;
   panel.text("Scan with your Smartphone camera:", column, 78, WHITE, 19.0f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "graphics/theme.h"
 #include "provider/provider.h"
 #include "screens/panel_frame.h"
 
@@ -38,10 +39,10 @@ void draw_settings_panel(const Painter& screen, const Theme& theme, const AiSett
   const Painter panel = draw_panel_frame(screen, box, panel_style(palette, 16), palette);
   draw_panel_title(panel, box.w, "AI SETTINGS & MODEL CONFIG", 34, 26, palette);
   panel.text("Provider:  " + upper_ascii(settings.provider), 28, 80, 0xFFFFFFFF, 18.0f);
-  panel.text("Model:     " + settings.model, 28, 120, 0xFF38BDF8, 18.0f);
+  panel.text("Model:     " + settings.model, 28, 120, ACCENT_SKY, 18.0f);
   panel.text("Endpoint:  " + default_base_url(settings.provider), 28, 160, 0xFF9CA3AF, 15.0f);
   panel.text("API Key:   " + settings_key_text(settings), 28, 200, 0xFFF59E0B, 16.0f);
-  panel.text("Tip: Press [SELECT] to open Phone QR for fast 1-tap login!", 28, 250, 0xFF38BDF8,
+  panel.text("Tip: Press [SELECT] to open Phone QR for fast 1-tap login!", 28, 250, ACCENT_SKY,
              16.0f);
   panel.text_centered("Press [B] to return to chat", box.h - 24, palette.footer, 16.0f);
 }

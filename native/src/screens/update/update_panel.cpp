@@ -6,16 +6,16 @@
 
 #include "config/overrides.h"
 #include "core/version.h"
+#include "graphics/theme.h"
 #include "screens/panel_frame.h"
 #include "screens/update/changelog_layout.h"
 
 namespace zanli {
 namespace {
 
-constexpr Color PANEL_OUTLINE = 0xFF38BDF8;
+constexpr Color PANEL_OUTLINE = ACCENT_SKY;
 constexpr Color WHITE = 0xFFFFFFFF;
 constexpr Color MUTED = 0xFF94A3B8;
-constexpr Color SKY = 0xFF38BDF8;
 constexpr Color SLATE_BOX = 0xFF1E293B;
 constexpr Color GREEN_BOX = 0xFF064E3B;
 constexpr Color GREEN_BUTTON = 0xFF16A34A;
@@ -69,18 +69,18 @@ void draw_idle(const Panel& p) {
 
 void draw_checking(const Panel& p) {
   p.state_box(140, 160, 14, SLATE_BOX);
-  p.text("\xF0\x9F\x93\xA1  Connecting to update server...", 60, 185, SKY, 20.0f);
+  p.text("\xF0\x9F\x93\xA1  Connecting to update server...", 60, 185, ACCENT_SKY, 20.0f);
   p.text("Querying manifest from " + url_host(update_manifest_url()) + "...", 60, 225, MUTED,
          16.0f);
 }
 
 void draw_available(const Panel& p, const OtaManifest& manifest) {
-  p.state_box(104, 46, 12, 0xFF1E3A8A);
+  p.state_box(104, 46, 12, RAISED_NAVY);
   p.outline(104, 46, 12, 1, 0xFF60A5FA);
   p.state_box(158, 186, 12, SLATE_BOX);
   p.outline(158, 186, 12, 1, 0xFF334155);
   p.text(available_heading(manifest), 54, 118, WHITE, 19.0f);
-  p.text("What's New in this update:", 54, 170, SKY, 16.0f);
+  p.text("What's New in this update:", 54, 170, ACCENT_SKY, 16.0f);
 
   const Painter& painter = p.painter;
   const auto lines = layout_changelog(
@@ -100,7 +100,7 @@ void draw_available(const Panel& p, const OtaManifest& manifest) {
 
 void draw_up_to_date(const Panel& p, const std::string& version) {
   p.state_box(120, 140, 14, GREEN_BOX);
-  p.text("\xE2\x9C\x85  ZANLI-AI is Up to Date (v" + version + ")", 60, 155, 0xFF34D399, 20.0f);
+  p.text("\xE2\x9C\x85  ZANLI-AI is Up to Date (v" + version + ")", 60, 155, SUCCESS_GREEN, 20.0f);
   p.text("Your handheld has the latest features and model enhancements.", 60, 195, 0xFFA7F3D0,
          16.0f);
   p.button(300, 54, SLATE_BOX, "\xF0\x9F\x94\x84  (A) Check Again", 317, MUTED, 18.0f);
@@ -108,13 +108,13 @@ void draw_up_to_date(const Panel& p, const std::string& version) {
 
 void draw_installing(const Panel& p) {
   p.state_box(140, 160, 14, SLATE_BOX);
-  p.text("\xF0\x9F\x93\xA5  Downloading & Installing Update...", 60, 175, SKY, 20.0f);
+  p.text("\xF0\x9F\x93\xA5  Downloading & Installing Update...", 60, 175, ACCENT_SKY, 20.0f);
   p.text("Writing payload to MicroSD card. Please do not turn off your console!", 60, 215,
          0xFFFCD34D, 16.0f);
   // No progress is measured: a fixed three-quarter bar says "busy", not "75 %".
   const std::int32_t track_w = p.w - 120;
   p.painter.fill_rounded({60, 250, track_w, 10}, 5, 0xFF334155);
-  p.painter.fill_rounded({60, 250, 3 * track_w / 4, 10}, 5, SKY);
+  p.painter.fill_rounded({60, 250, 3 * track_w / 4, 10}, 5, ACCENT_SKY);
 }
 
 void draw_installed(const Panel& p) {

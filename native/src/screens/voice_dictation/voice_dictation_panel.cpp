@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/theme.h"
 #include "provider/provider_name.h"
 #include "screens/panel_frame.h"
 
@@ -24,7 +25,7 @@ constexpr int BAR_MAX_HEIGHT = 60;
 Color bar_color(int k) {
   switch (std::abs(k % 4)) {  // the remainder takes the sign of k
     case 0:
-      return 0xFF38BDF8;
+      return ACCENT_SKY;
     case 1:
       return 0xFF818CF8;
     case 2:
@@ -74,8 +75,8 @@ void draw_voice_dictation_panel(const Painter& screen, const Theme& theme,
   panel.fill_rounded(
       {cx - PULSE_SIZE / 2 - r, PULSE_TOP - r, PULSE_SIZE + 2 * r, PULSE_SIZE + 2 * r},
       PULSE_SIZE / 2, 0x3038BDF8);
-  panel.fill_rounded({cx - 34, 126, 68, 68}, 34, 0xFF1E3A8A);
-  panel.mic_icon(cx, 160, 28, 0xFF38BDF8);
+  panel.fill_rounded({cx - 34, 126, 68, 68}, 34, RAISED_NAVY);
+  panel.mic_icon(cx, 160, 28, ACCENT_SKY);
 
   for (int k = -BARS_EACH_SIDE; k <= BARS_EACH_SIDE; ++k) {
     const int h = dictation_bar_height(view, k);
