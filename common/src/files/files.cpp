@@ -45,7 +45,7 @@ SmallFile read_small_file(const std::string& path, std::size_t max_bytes, std::s
     ::close(fd);
     return SmallFile::Unusable;
   }
-  // Sized by the file (it is read every frame); one byte more tells a file that grew while
+  // Sized by the file (it is read at every change); one byte more tells a file that grew while
   // being read, and it may grow up to one byte past the limit, which then refuses it.
   text.resize(static_cast<std::size_t>(info.st_size) + 1);
   std::size_t length = 0;

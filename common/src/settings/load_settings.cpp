@@ -11,7 +11,8 @@
 namespace zanli {
 namespace {
 
-// Whether the last read found an unusable file, so that a file read every frame is reported once.
+// Whether the last read found an unusable file, so that a file read at every change is reported
+// once.
 std::atomic<bool> unusable_reported{false};
 
 std::optional<AiSettings> read_settings(const std::string& path, SettingsFlavor flavor,

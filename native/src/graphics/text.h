@@ -166,7 +166,8 @@ class Graphics {
   bool draw_kept_line(std::string_view text, std::int32_t x, std::int32_t y, Color opaque,
                       float size, std::uint32_t key, const Rect& open);
   KeptLine& kept_line(std::string_view text, float size, std::uint32_t key);
-  // font_.advance(font_.glyph_index(c), size), remembered: panels measure their lines each frame.
+  // font_.advance(font_.glyph_index(c), size), remembered: panels measure their lines each time
+  // they are drawn.
   std::int32_t advance_of(char32_t c, float size) const;
   const KeptLine::Variant& kept_variant(KeptLine& line, Color opaque, Color background,
                                         std::uint32_t key);

@@ -36,7 +36,7 @@ inline constexpr PanelPalette PANEL_PALETTE{
 // chat view.
 struct Theme {
   bool is_dark;
-  Color background;  // clears the back buffer at the start of every frame
+  Color background;  // clears the back buffer at the start of every drawn frame
   // Voice dock and hint line.
   Color dock_border;
   Color hint_text;

@@ -8,7 +8,7 @@
 
 namespace zanli {
 
-// A dictation ends on its own after this long (checked by the run loop every frame).
+// A dictation ends on its own after this long (the run loop wakes for it).
 inline constexpr std::chrono::seconds MAX_RECORDING_TIME{10};
 
 // VOICE_WAV_PATH: where the recorder writes the dictation ("/tmp/zanli_voice.wav").

@@ -21,7 +21,7 @@ constexpr std::array<std::string AiSettings::*, 5> KEY_MEMBERS{
     &AiSettings::openai_key, &AiSettings::groq_key};
 
 // Far above any real key, model name or language code, far below what would bloat the file the
-// app re-reads every frame.
+// app re-reads whenever it changes.
 constexpr std::size_t MAX_SHORT_MEMBER_BYTES = 256;
 constexpr std::size_t MAX_SYSTEM_PROMPT_BYTES = 16 * 1024;
 
