@@ -174,14 +174,19 @@ TEST_F(ChatTest, Gemini503OnEveryModelWalksTheChainAndReportsTheLastFailure) {
           "[Gemini] Model gemini-3.7-flash unavailable (code: 503), trying fallback...\n"}));
 }
 
-TEST(GeminiModelChain, StartsFromTheStoredModel) {
+TEST(GeminiModelChain, StartsFromTheStoredModelWhateverItsName) {
+  using Chain = std::vector<std::string>;
   EXPECT_EQ(gemini_model_chain("gemini-3.7-flash"),
-            (GeminiModelChain{"gemini-3.7-flash", "gemini-3.8-flash", "gemini-3.5-flash-lite"}));
+            (Chain{"gemini-3.7-flash", "gemini-3.8-flash", "gemini-3.5-flash-lite"}));
   EXPECT_EQ(gemini_model_chain("gemini-3.5-flash-lite"),
-            (GeminiModelChain{"gemini-3.5-flash-lite", "gemini-3.8-flash", "gemini-3.7-flash"}));
-  for (const char* other : {"gemini-3.8-flash", "Gemini-3.7-flash", "gpt-4o", ""}) {
+            (Chain{"gemini-3.5-flash-lite", "gemini-3.8-flash", "gemini-3.7-flash"}));
+  for (const char* shown : {"gemini-9-pro", "gemma-3-27b-it"}) {
+    EXPECT_EQ(gemini_model_chain(shown),
+              (Chain{shown, "gemini-3.8-flash", "gemini-3.5-flash-lite", "gemini-3.7-flash"}));
+  }
+  for (const char* other : {"gemini-3.8-flash", "", "  "}) {
     EXPECT_EQ(gemini_model_chain(other),
-              (GeminiModelChain{"gemini-3.8-flash", "gemini-3.5-flash-lite", "gemini-3.7-flash"}));
+              (Chain{"gemini-3.8-flash", "gemini-3.5-flash-lite", "gemini-3.7-flash"}));
   }
 }
 
