@@ -168,9 +168,8 @@ TEST_F(AppChatTest, AfterTheBuiltInNamesAreRetiredTheHealedModelIsAskedFromThenO
 TEST_F(AppChatTest, HealedModelKeepsAKeyAndThemeSavedMeanwhile) {
   write_settings("gemini-3.8-flash");
   gemini.on("/v1beta/models/", json_answer(gemini_error(404, "model not found"), 404), true);
-  ScriptedResponse listing =
-      json_answer(R"({"models":[{"name":"models/gemini-3.7-flash",)"
-                  R"("supportedGenerationMethods":["generateContent"]}]})");
+  ScriptedResponse listing = json_answer(R"({"models":[{"name":"models/gemini-3.7-flash",)"
+                                         R"("supportedGenerationMethods":["generateContent"]}]})");
   listing.delay = 2s;
   gemini.on("/v1beta/models", listing);
   auto app = start_app();

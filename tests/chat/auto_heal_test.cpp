@@ -43,8 +43,8 @@ std::string openai_model_not_found(const std::string& model) {
 }
 
 TEST_F(AutoHealTest, FailureThatIsNoModelErrorIsReturnedAtOnce) {
-  server.on("/", json_answer(gemini_error(400, "API key not valid. Please pass a valid API key."),
-                             400),
+  server.on("/",
+            json_answer(gemini_error(400, "API key not valid. Please pass a valid API key."), 400),
             /*repeat=*/true);
   const ChatResult result = heal(gemini_settings("gemini-3.7-flash"));
   EXPECT_FALSE(result.ok);
@@ -81,8 +81,9 @@ TEST_F(AutoHealTest, RetiredGeminiModelIsReplacedFromTheNativeListingAndAskedOnc
   const auto lines = progress_lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0].starts_with("[Auto-Heal] Model error detected: ")) << lines[0];
-  EXPECT_EQ(lines[1], "[Auto-Heal] Auto-migrating model from 'gemini-3.7-flash' -> "
-                      "'gemini-3.8-flash'\n");
+  EXPECT_EQ(lines[1],
+            "[Auto-Heal] Auto-migrating model from 'gemini-3.7-flash' -> "
+            "'gemini-3.8-flash'\n");
   // Only the model goes to the run loop, which saves it into the settings current then.
   EXPECT_EQ(healed_models, std::vector<std::string>{"gemini-3.8-flash"});
 }
@@ -130,9 +131,10 @@ TEST_F(AutoHealTest, NoRetryWhenTheChoiceIsTheStoredModelOrTheListingFails) {
 
     const ChatResult result = heal(openai_settings("gpt-4o-mini"));
     EXPECT_EQ(result.cause, ErrorCause::ModelMissing);
-    EXPECT_EQ(result.text,
-              "⚠️ OpenAI does not offer the model gpt-4o-mini (any more, or not to this key).\n\n"
-              "👉 Choose another model on the phone (scan [SELECT]).");
+    EXPECT_EQ(
+        result.text,
+        "⚠️ OpenAI does not offer the model gpt-4o-mini (any more, or not to this key).\n\n"
+        "👉 Choose another model on the phone (scan [SELECT]).");
     EXPECT_EQ(fake.request_count(), 2u);
     ASSERT_EQ(progress_lines().size(), 1u);
     EXPECT_TRUE(progress_lines()[0].starts_with("[Auto-Heal] Model error detected: "));

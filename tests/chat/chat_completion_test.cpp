@@ -336,9 +336,10 @@ TEST_F(ChatTest, OpenAiOutcomes) {
       {R"x({"error":{"message":"Incorrect API key provided: sk-x. (invalid_api_key)"}})x", 401,
        ChatResult::failure(classify_error("openai", "invalid_api_key"), ErrorCause::KeyProblem)},
       {R"({"error":{"message":"The model `gpt-9` does not exist","type":"x"}})", 404,
-       ChatResult::failure("⚠️ OpenAI does not offer the model gpt-4o-mini (any more, or not to "
-                           "this key).\n\n👉 Choose another model on the phone (scan [SELECT]).",
-                           ErrorCause::ModelMissing)},
+       ChatResult::failure(
+           "⚠️ OpenAI does not offer the model gpt-4o-mini (any more, or not to "
+           "this key).\n\n👉 Choose another model on the phone (scan [SELECT]).",
+           ErrorCause::ModelMissing)},
       {R"({"error":{"code":"x"}})", 400, ChatResult::failure("OpenAI API Error")},
       {R"({"error":{"code":"x"}})", 500,
        ChatResult::failure("⚠️ OpenAI had an internal error. Please try again.",

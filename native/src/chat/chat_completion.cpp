@@ -200,10 +200,14 @@ ChatResult openai_chat(const AiSettings& settings, const std::vector<ChatMessage
       return ChatResult::failure(std::move(explained.text), explained.cause);
     }
     const OpenAiReply reply = read_openai_reply(*document);
-    if (!reply.text) return ChatResult::failure(unreadable_reply(service, *run, options, key));
+    const bool stopped = !reply.finish_reason.empty() && reply.finish_reason != "stop";
+    // A model that stopped to call a tool sends no content at all.
+    if (!reply.text && !stopped) {
+      return ChatResult::failure(unreadable_reply(service, *run, options, key));
+    }
     // An answer of only white space is still an answer (empty), not a failure.
-    std::string answer = trim_copy(*reply.text);
-    if (!reply.finish_reason.empty() && reply.finish_reason != "stop") {
+    std::string answer = trim_copy(reply.text.value_or(""));
+    if (stopped) {
       return ChatResult::answer(std::move(answer), answer_stop_line(reply.finish_reason, ""));
     }
     return ChatResult::answer(std::move(answer));
