@@ -84,11 +84,16 @@ GeminiAttempt read_gemini_answer(std::string_view model, const ToolOutput& outpu
                                                      model, http_status_of(output));
     switch (explained.cause) {
       case ErrorCause::Busy:
-      case ErrorCause::RateLimited:
       case ErrorCause::ModelMissing:
+      case ErrorCause::RateLimited:
         std::cout << "[Auto-Heal] Gemini model " << model
                   << " unavailable for audio, trying fallback...\n"
                   << std::flush;
+        // A used-up quota is worth saying if no other model answers; a busy or retired model
+        // leaves the last error as it is.
+        if (explained.cause == ErrorCause::RateLimited) {
+          return {std::nullopt, std::move(explained.text)};
+        }
         return {};
       case ErrorCause::Region:
         // Every model and upload is refused alike where the service is not offered.
