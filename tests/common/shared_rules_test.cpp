@@ -271,18 +271,41 @@ TEST(GeminiReply, TextsSkipThoughtsAndErrorsFallBackOnUnavailability) {
     std::string answer;
     std::optional<std::int64_t> code;  // nothing: no error document
     std::optional<std::string> message;
-    bool unavailable;
+    ErrorCause cause;
+    int http_status = 0;
   };
   const std::vector<ErrorCase> cases = {
-      {R"({"error":{"code":503,"message":"busy"}})", 503, "busy", true},
-      {R"([{"error":{"code":404}}])", 404, std::nullopt, true},
-      {R"({"error":{"code":400,"message":"model is not found"}})", 400, "model is not found", true},
+      {R"({"error":{"code":503,"message":"busy"}})", 503, "busy", ErrorCause::Busy},
+      {R"([{"error":{"code":404}}])", 404, std::nullopt, ErrorCause::ModelMissing},
+      {R"({"error":{"code":400,"message":"model is not found"}})", 400, "model is not found",
+       ErrorCause::ModelMissing},
       {R"({"error":{"code":429,"message":"Service UNAVAILABLE"}})", 429, "Service UNAVAILABLE",
-       true},
-      {R"({"error":{"code":500,"message":"unavailable"}})", 500, "unavailable", false},
-      {R"({"error":{"code":18446744073709551615,"message":1}})", 0, std::nullopt, false},
-      {R"({"error":"flat"})", 0, std::nullopt, false},
-      {R"([])", std::nullopt, std::nullopt, false},
+       ErrorCause::RateLimited},
+      {R"({"error":{"code":429,"message":"Quota exceeded for metric: x, limit: 0, model: m"}})",
+       429, "Quota exceeded for metric: x, limit: 0, model: m", ErrorCause::ZeroQuota},
+      {R"({"error":{"code":429,"status":"RESOURCE_EXHAUSTED","details":[{"violations":[)"
+       R"({"quotaId":"q","quotaValue":"0"}]}]}})",
+       429, std::nullopt, ErrorCause::ZeroQuota},
+      {R"({"error":{"code":500,"message":"unavailable"}})", 500, "unavailable",
+       ErrorCause::ServerError},
+      {R"({"error":{"code":400,"message":"User location is not supported for the API use.",)"
+       R"("status":"FAILED_PRECONDITION"}})",
+       400, "User location is not supported for the API use.", ErrorCause::Region},
+      {R"({"error":{"message":"m","type":"invalid_request_error","param":"messages",)"
+       R"("code":"context_length_exceeded"}})",
+       0, "m", ErrorCause::TooLong},
+      {R"({"error":{"message":"This is not a chat model and thus not supported in the )"
+       R"(v1/chat/completions endpoint.","param":"model","code":null}})",
+       0, "This is not a chat model and thus not supported in the v1/chat/completions endpoint.",
+       ErrorCause::NotChatModel, 404},
+      {R"({"error":{"message":"Incorrect API key provided"}})", 0, "Incorrect API key provided",
+       ErrorCause::KeyProblem, 401},
+      {R"({"error":{"message":"x","type":"server_error","param":null,"code":null}})", 0, "x",
+       ErrorCause::ServerError, 500},
+      {R"({"error":{"code":18446744073709551615,"message":1}})", 0, std::nullopt,
+       ErrorCause::Other},
+      {R"({"error":"flat"})", 0, std::nullopt, ErrorCause::Other},
+      {R"([])", std::nullopt, std::nullopt, ErrorCause::Other},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -291,8 +314,7 @@ TEST(GeminiReply, TextsSkipThoughtsAndErrorsFallBackOnUnavailability) {
     if (!error) continue;
     EXPECT_EQ(error->code, *c.code);
     EXPECT_EQ(error->message, c.message);
-    EXPECT_EQ(is_model_unavailable(error->code, error->message.value_or("Gemini Error")),
-              c.unavailable);
+    EXPECT_EQ(error_cause(*error, c.http_status), c.cause);
   }
 }
 

@@ -131,11 +131,6 @@ ErrorCause error_cause(const ServiceError& error, int http_status) {
   return ErrorCause::Other;
 }
 
-bool is_model_unavailable(std::int64_t code, std::string_view message) {
-  return code == 503 || code == 404 || contains(message, "high demand") ||
-         contains(message, "UNAVAILABLE") || contains(message, "not found");
-}
-
 std::vector<std::string> gemini_reply_texts(const json& document) {
   std::vector<std::string> texts;
   const json* candidates = json_member(document, "candidates");

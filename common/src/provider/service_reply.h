@@ -38,11 +38,6 @@ struct ServiceError {
 };
 std::optional<ServiceError> find_service_error(const nlohmann::json& document);
 
-// Whether an error means "this model cannot answer now", so that the next model is tried: code
-// 503 or 404, or a message containing "high demand", "UNAVAILABLE" or "not found" (letter case
-// counts).
-bool is_model_unavailable(std::int64_t code, std::string_view message);
-
 // The cause an error document names; http_status is the reply's HTTP status, 0 when unknown.
 ErrorCause error_cause(const ServiceError& error, int http_status);
 
