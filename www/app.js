@@ -166,6 +166,8 @@
     switch (d.reason) {
       case 'invalid_key':
         return ['err', `${service.name} refused this key. Copy it again from ${service.site}`];
+      case 'region':
+        return ['err', `${service.name} is not available in the region the console connects from. The key itself may be fine; switching to the other provider may help.`];
       case 'service_disabled':
         return ['err', `This key's Google Cloud project does not have the Generative Language API enabled. Enable it in that project, or make a key in Google AI Studio (aistudio.google.com), which has it enabled.`];
       case 'unreachable':
@@ -472,7 +474,7 @@
       return [`The console uses the model ${stored.model}: the paired key sets ${providerName(stored.provider)}'s default model. Unpair to choose another one.`];
     }
     const reason = stored.provider === 'gemini'
-      ? `${sent.model || 'That model'} is not one of the Gemini models the console supports`
+      ? `${sent.model || 'An empty model'} is not a Gemini model`
       : `${sent.model || 'An empty model'} cannot be used with ${providerName(stored.provider)}`;
     return [`The console uses the model ${stored.model} instead: ${reason}.`];
   }

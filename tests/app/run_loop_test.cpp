@@ -173,9 +173,11 @@ TEST_F(LoopTest, FailuresBecomeAssistantEntriesWithTheirTexts) {
   state.thinking = true;
   state.scroll_offset = 300;
   state.channels.transcription.sender().send(TranscriptionResult::failure("No audio recorded"));
-  state.channels.chat.sender().send(ChatResult::failure("Invalid API key"));
+  state.channels.chat.sender().send(ChatResult::failure("Invalid API key", ErrorCause::KeyProblem));
   frame();
-  ASSERT_EQ(state.messages.size(), 2u);
+  state.channels.chat.sender().send(ChatResult::failure("Busy", ErrorCause::Busy));
+  frame();
+  ASSERT_EQ(state.messages.size(), 3u);
   EXPECT_EQ(state.messages[0].role, "assistant");
   EXPECT_EQ(state.messages[0].content,
             "[!] Voice Dictation Failed: No audio recorded\n\nPlease check your microphone or "
@@ -183,6 +185,8 @@ TEST_F(LoopTest, FailuresBecomeAssistantEntriesWithTheirTexts) {
   EXPECT_EQ(state.messages[1].content,
             "[!] Request Failed: Invalid API key\n\nTip: Scan the Phone QR [SELECT] to configure "
             "your Google Gemini or ChatGPT API key.");
+  // The key tip follows key problems only.
+  EXPECT_EQ(state.messages[2].content, "[!] Request Failed: Busy");
   EXPECT_FALSE(state.transcribing);
   EXPECT_FALSE(state.thinking);
   EXPECT_EQ(state.scroll_offset, 0);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "actions/shared_actions.h"
 #include "loop_fixture.h"
 #include "state/settings_hook.h"
 #include "support/temp_dir.h"
@@ -34,10 +35,12 @@ TEST_F(LoopTest, AChangeTheCardCannotTakeIsNotKept) {
     }
     const std::size_t entries = state.messages.size();
 
-    change_app_settings(state, [](AiSettings& settings) { settings.voice_output = false; });
+    toggle_voice_output(state);
     EXPECT_TRUE(state.settings.voice_output);
     ASSERT_EQ(state.messages.size(), entries + 1);
     EXPECT_EQ(state.messages.back().content, SETTINGS_SAVE_FAILED_NOTE);
+    // The app's note is shown, never sent to the model as its words.
+    EXPECT_EQ(state.messages.back().said(), "");
     EXPECT_NE(read_file(state.settings_path).value_or("").find("\"voice_output\": true"),
               std::string::npos);
     (void)std::system(("umount -l '" + card.path() + "'").c_str());

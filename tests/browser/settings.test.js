@@ -11,8 +11,18 @@ forEachEngine((engine) => {
   before(async () => {
     phone = await launchPhone(engine);
     listing = await fakeService({
-      'GET /v1beta/openai/models': () => ({
-        json: { data: [{ id: 'models/gemini-3.7-flash' }, { id: 'gemini-3.8-flash' }, { id: 'gemini-x-pro' }] },
+      // Gemini's native listing: only the models that list generateContent are offered.
+      'GET /v1beta/models': () => ({
+        json: {
+          models: [
+            { name: 'models/gemini-3.7-flash', supportedGenerationMethods: ['generateContent', 'countTokens'] },
+            { name: 'models/gemini-3.8-flash', supportedGenerationMethods: ['generateContent'] },
+            { name: 'models/gemini-x-pro', supportedGenerationMethods: ['generateContent'] },
+            { name: 'models/aqa', supportedGenerationMethods: ['generateAnswer'] },
+            { name: 'models/veo-3.0-generate-001', supportedGenerationMethods: ['predictLongRunning'] },
+            { name: 'models/gemini-2.0-flash-live-001', supportedGenerationMethods: ['bidiGenerateContent'] },
+          ],
+        },
       }),
       'GET /v1/models': () => ({ json: { data: [{ id: 'gpt-4o-mini' }, { id: 'gpt-4.1' }] } }),
     });
@@ -69,8 +79,8 @@ forEachEngine((engine) => {
       assert.equal(await page.inputValue('#set-voice_lang'), 'vi');
 
       // The listing was asked with the stored Gemini key; "models/" prefixes are gone.
-      const asked = listing.requests.filter((r) => r.path === '/v1beta/openai/models').at(-1);
-      assert.equal(asked.headers.authorization, `Bearer ${KEYS.gemini_key}`);
+      const asked = listing.requests.filter((r) => r.path === '/v1beta/models').at(-1);
+      assert.equal(asked.headers['x-goog-api-key'], KEYS.gemini_key);
       const options = await page.$$eval('#set-model option', (os) => os.map((o) => [o.value, o.textContent]));
       assert.deepEqual(options.map(([v]) => v).sort(), ['gemini-3.7-flash', 'gemini-3.8-flash', 'gemini-x-pro']);
       assert.ok(options.some(([v, t]) => v === 'gemini-3.8-flash' && /recommended/.test(t)));

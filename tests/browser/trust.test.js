@@ -7,6 +7,7 @@ const { startDaemon, launchPhone, fakeService, waitFor, forEachEngine } = requir
 
 const GOOD = 'AIzaSyTrustGoodKey_0123456789abcdefghij';
 const BAD = 'AIzaSyTrustBadKey_0123456789abcdefghijk';
+const REGION = 'AIzaSyTrustRegionKey_0123456789abcdefgh';
 
 forEachEngine((engine) => {
   let phone;
@@ -37,16 +38,28 @@ forEachEngine((engine) => {
 
   test('after pairing, the page says what Google said about the key', async () => {
     const google = await fakeService({
-      'GET /v1beta/openai/models': (req) =>
-        req.headers.authorization === `Bearer ${GOOD}`
-          ? { json: { data: [{ id: 'gemini-3.8-flash' }, { id: 'gemini-3.7-flash' }, { id: 'gemini-3.5-flash-lite' }] } }
-          : { status: 400, json: { error: { message: 'API key not valid' } } },
+      // Gemini's native listing, which names the methods each model supports.
+      'GET /v1beta/models': (req) => {
+        const key = req.headers['x-goog-api-key'];
+        if (key === GOOD) {
+          const chat = (name) => ({ name: `models/${name}`, supportedGenerationMethods: ['generateContent', 'countTokens'] });
+          return { json: { models: [chat('gemini-3.8-flash'), chat('gemini-3.7-flash'), chat('gemini-3.5-flash-lite'),
+            { name: 'models/aqa', supportedGenerationMethods: ['generateAnswer'] }] } };
+        }
+        if (key === REGION) {
+          return { status: 400, json: { error: { code: 400, message: 'User location is not supported for the API use.', status: 'FAILED_PRECONDITION' } } };
+        }
+        return { status: 400, json: { error: { code: 400, message: 'API key not valid. Please pass a valid API key.', status: 'INVALID_ARGUMENT' } } };
+      },
     });
     const daemon = await startDaemon({ services: { gemini: google.url } });
     const page = await watchedPage(daemon);
     try {
       assert.equal(await pair(page, daemon, GOOD), 'Google accepted the key: 3 models available');
-      assert.equal(google.requests.at(-1).headers.authorization, `Bearer ${GOOD}`);
+      assert.equal(google.requests.at(-1).headers['x-goog-api-key'], GOOD);
+      assert.equal(google.requests.at(-1).headers.authorization, undefined);
+      assert.equal(await pair(page, daemon, REGION),
+        'Google is not available in the region the console connects from. The key itself may be fine; switching to the other provider may help.');
 
       assert.equal(await pair(page, daemon, BAD), 'Google refused this key. Copy it again from aistudio.google.com');
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <thread>
@@ -107,40 +108,70 @@ TEST_F(AppChatTest, AskCommandMakesOneWellFormedRequest) {
   EXPECT_TRUE(app->running());
 }
 
-TEST_F(AppChatTest, HealedModelGoesToTheAppsSettingsFileAndIsUsedNextTime) {
-  write_settings("gemini-3.7-flash");
-  const std::string retired = gemini_error(404, "models/gemini-3.7-flash is not found");
-  for (int i = 0; i < 3; ++i) gemini.on("/v1beta/models/", json_answer(retired));
-  gemini.on("/v1beta/models/", json_answer(gemini_text_answer("Four")), /*repeat=*/true);
+// Google has retired the three built-in names: the first prompt costs one listing and one
+// extra request, every later prompt one request, also after a restart.
+TEST_F(AppChatTest, AfterTheBuiltInNamesAreRetiredTheHealedModelIsAskedFromThenOn) {
+  write_settings("gemini-3.8-flash");
+  gemini.on("/v1beta/models", [](const RecordedRequest& request) {
+    if (request.method == "GET") {
+      return json_answer(
+          R"({"models":[{"name":"models/gemini-4.1-flash","supportedGenerationMethods":)"
+          R"(["generateContent","countTokens"]},{"name":"models/gemini-embedding-001",)"
+          R"("supportedGenerationMethods":["embedContent"]}]})");
+    }
+    if (request.path() == "/v1beta/models/gemini-4.1-flash:generateContent") {
+      return json_answer(gemini_text_answer("Four"));
+    }
+    return json_answer(
+        R"({"error":{"code":404,"message":"models/gemini-3.8-flash is not found for API )"
+        R"(version v1beta, or is not supported for generateContent.","status":"NOT_FOUND"}})",
+        404);
+  });
   // Started from another folder: a relative "settings.json" would be the wrong file.
   auto app = start_app();
 
   send_command("ask:What is 2+2?");
   ASSERT_TRUE(app->wait_for_output(
-      "[Auto-Heal] Gemini model 'gemini-3.7-flash' deprecated, auto-upgrading to "
-      "gemini-3.8-flash\n",
-      60s))
+      "[Auto-Heal] Auto-migrating model from 'gemini-3.8-flash' -> 'gemini-4.1-flash'\n", 60s))
       << app->output();
-  ASSERT_TRUE(gemini.wait_for_requests(4, 60s));
+  ASSERT_TRUE(gemini.wait_for_requests(3, 60s));
   // The run loop saves the repair on its next frame.
-  ASSERT_TRUE(wait_for_saved([](const AiSettings& s) { return s.model == "gemini-3.8-flash"; }));
+  ASSERT_TRUE(wait_for_saved([](const AiSettings& s) { return s.model == "gemini-4.1-flash"; }));
   EXPECT_EQ(saved_settings().gemini_key, "AIzaSyAPPTESTKEY");
   EXPECT_FALSE(file_exists(working_dir.file("settings.json")));
+  const auto first = gemini.requests();
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0].path(), "/v1beta/models/gemini-3.8-flash:generateContent");
+  EXPECT_EQ(first[1].path(), "/v1beta/models");
+  EXPECT_EQ(first[2].path(), "/v1beta/models/gemini-4.1-flash:generateContent");
 
-  // The running app adopts the repaired file, so the next prompt starts at the new model.
+  // The running app adopts the repaired file, so the next prompt asks the new model only.
   send_command("ask:And 3+3?");
+  ASSERT_TRUE(gemini.wait_for_requests(4, 60s));
+  EXPECT_EQ(chat_requests().back().path(), "/v1beta/models/gemini-4.1-flash:generateContent");
+
+  // Start-up repair keeps a Gemini name it does not know, so a restart does not bring the
+  // retired one back.
+  app->signal(SIGTERM);
+  app->wait(30s);
+  app = start_app();
+  send_command("ask:And 4+4?");
   ASSERT_TRUE(gemini.wait_for_requests(5, 60s));
-  EXPECT_EQ(chat_requests().back().path(), "/v1beta/models/gemini-3.8-flash:generateContent");
+  EXPECT_EQ(chat_requests().back().path(), "/v1beta/models/gemini-4.1-flash:generateContent");
+  EXPECT_EQ(saved_settings().model, "gemini-4.1-flash");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(gemini.request_count(), 5u);
 }
 
 // A key and theme pasted on the phone while a repair is under way survive it: the chat job hands
 // the healed model to the run loop, which saves it into the settings current then.
 TEST_F(AppChatTest, HealedModelKeepsAKeyAndThemeSavedMeanwhile) {
   write_settings("gemini-3.8-flash");
-  gemini.on("/v1beta/models/", json_answer(gemini_error(404, "model not found")), true);
-  ScriptedResponse listing = json_answer(R"({"data":[{"id":"gemini-3.7-flash"}]})");
+  gemini.on("/v1beta/models/", json_answer(gemini_error(404, "model not found"), 404), true);
+  ScriptedResponse listing = json_answer(R"({"models":[{"name":"models/gemini-3.7-flash",)"
+                                         R"("supportedGenerationMethods":["generateContent"]}]})");
   listing.delay = 2s;
-  gemini.on("/v1beta/openai/models", listing);
+  gemini.on("/v1beta/models", listing);
   auto app = start_app();
 
   send_command("ask:hello");

@@ -36,12 +36,19 @@ class AutoHealTest : public ChatTest {
   std::vector<std::string> healed_models;
 };
 
+std::string openai_model_not_found(const std::string& model) {
+  return R"({"error":{"message":"The model `)" + model +
+         R"(` does not exist or you do not have access to it.","type":"invalid_request_error",)"
+         R"("param":null,"code":"model_not_found"}})";
+}
+
 TEST_F(AutoHealTest, FailureThatIsNoModelErrorIsReturnedAtOnce) {
-  server.on("/", json_answer(gemini_error(429, "Rate limit exceeded")), /*repeat=*/true);
+  server.on("/",
+            json_answer(gemini_error(400, "API key not valid. Please pass a valid API key."), 400),
+            /*repeat=*/true);
   const ChatResult result = heal(gemini_settings("gemini-3.7-flash"));
-  // Gemini's 429 is its free tier's limit.
   EXPECT_FALSE(result.ok);
-  EXPECT_TRUE(result.text.starts_with("⚠️ Gemini free-tier limit reached")) << result.text;
+  EXPECT_EQ(result.cause, ErrorCause::KeyProblem);
   EXPECT_EQ(server.request_count(), 1u);
   EXPECT_TRUE(progress_lines().empty());
   EXPECT_TRUE(healed_models.empty());
@@ -53,64 +60,36 @@ TEST_F(AutoHealTest, AnswerIsReturnedUntouched) {
   EXPECT_TRUE(healed_models.empty());
 }
 
-TEST_F(AutoHealTest, RetiredGeminiModelIsUpgradedSavedAndRetried) {
-  server.on("/v1beta/models/", json_answer(NOT_FOUND));
-  server.on("/v1beta/models/", json_answer(NOT_FOUND));
-  server.on("/v1beta/models/", json_answer(NOT_FOUND));
-  server.on("/v1beta/models/", json_answer(gemini_text_answer("healed")));
-  AiSettings settings = gemini_settings("gemini-3.7-flash");
-  settings.voice_lang = "vi";
+TEST_F(AutoHealTest, RetiredGeminiModelIsReplacedFromTheNativeListingAndAskedOnce) {
+  server.on("/v1beta/models/gemini-3.7-flash:", json_answer(NOT_FOUND, 404));
+  server.on("/v1beta/models/gemini-3.8-flash:", json_answer(gemini_text_answer("healed")));
+  server.on("/v1beta/models",
+            json_answer(R"({"models":[{"name":"models/gemini-3.8-flash",)"
+                        R"("supportedGenerationMethods":["generateContent","countTokens"]}]})"));
 
-  const ChatResult result = heal(settings);
+  const ChatResult result = heal(gemini_settings("gemini-3.7-flash"));
 
   EXPECT_EQ(result, ChatResult::answer("healed"));
-  EXPECT_EQ(paths(),
-            (std::vector<std::string>{"/v1beta/models/gemini-3.7-flash:generateContent",
-                                      "/v1beta/models/gemini-3.8-flash:generateContent",
-                                      "/v1beta/models/gemini-3.5-flash-lite:generateContent",
-                                      "/v1beta/models/gemini-3.8-flash:generateContent"}));
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].path(), "/v1beta/models/gemini-3.7-flash:generateContent");
+  EXPECT_EQ(requests[1].method, "GET");
+  EXPECT_EQ(requests[1].path(), "/v1beta/models");
+  EXPECT_EQ(requests[1].header("x-goog-api-key"), "AIzaSyTESTKEY123");
+  EXPECT_EQ(requests[1].header("authorization"), "");
+  EXPECT_EQ(requests[2].path(), "/v1beta/models/gemini-3.8-flash:generateContent");
   const auto lines = progress_lines();
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0],
-            "[Gemini] Model gemini-3.7-flash unavailable (code: 404), trying fallback...\n");
-  EXPECT_EQ(lines[3],
-            "[Auto-Heal] Gemini model 'gemini-3.7-flash' deprecated, auto-upgrading to "
-            "gemini-3.8-flash\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("[Auto-Heal] Model error detected: ")) << lines[0];
+  EXPECT_EQ(lines[1],
+            "[Auto-Heal] Auto-migrating model from 'gemini-3.7-flash' -> "
+            "'gemini-3.8-flash'\n");
   // Only the model goes to the run loop, which saves it into the settings current then.
   EXPECT_EQ(healed_models, std::vector<std::string>{"gemini-3.8-flash"});
 }
 
-TEST_F(AutoHealTest, DefaultGeminiModelMigratesThroughTheCompatibleListing) {
-  server.on("/v1beta/models/", json_answer(NOT_FOUND), /*repeat=*/true);
-  server.on("/v1beta/openai/models",
-            json_answer(R"({"object":"list","data":[{"id":"models/embedding-001"},)"
-                        R"({"id":"models/gemini-3.9-flash"},{"id":"models/gemini-3.7-flash"}]})"));
-
-  const ChatResult result = heal(gemini_settings("gemini-3.8-flash"));
-
-  // The retry with the listed name still fails, so the user sees the first failure.
-  EXPECT_EQ(result, ChatResult::failure("models/gemini-3.7-flash is not found for API"));
-  const auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 7u);
-  const RecordedRequest& listing = requests[3];
-  EXPECT_EQ(listing.method, "GET");
-  EXPECT_EQ(listing.target, "/v1beta/openai/models");
-  EXPECT_EQ(listing.header("authorization"), "Bearer AIzaSyTESTKEY123");
-  const auto lines = progress_lines();
-  ASSERT_EQ(lines.size(), 8u);
-  EXPECT_EQ(lines[3],
-            "[Auto-Heal] Model error detected: 'models/gemini-3.7-flash is not found for API'. "
-            "Querying /models for replacements...\n");
-  EXPECT_EQ(lines[4],
-            "[Auto-Heal] Auto-migrating model from 'gemini-3.8-flash' -> "
-            "'gemini-3.7-flash'\n");
-  // Listed ids lose their "models/" prefix, so the preferred names match exactly.
-  EXPECT_EQ(saved_model(), "gemini-3.7-flash");
-}
-
 TEST_F(AutoHealTest, OpenAiMigratesToTheBestListedModel) {
-  server.on("/v1/chat/completions",
-            json_answer(R"({"error":{"message":"The model `gpt-3.5` has been deprecated"}})"));
+  server.on("/v1/chat/completions", json_answer(openai_model_not_found("gpt-3.5"), 404));
   server.on("/v1/models",
             json_answer(R"({"data":[{"id":"gpt-4"},{"id":"gpt-4o"},{"id":"whisper-1"}]})"));
   server.on("/v1/chat/completions", json_answer(openai_text_answer("from gpt-4o")));
@@ -127,7 +106,6 @@ TEST_F(AutoHealTest, OpenAiMigratesToTheBestListedModel) {
 }
 
 TEST_F(AutoHealTest, NoRetryWhenTheChoiceIsTheStoredModelOrTheListingFails) {
-  const std::string retired = R"({"error":{"message":"model_not_found"}})";
   struct Case {
     std::string name;
     std::string listing;
@@ -144,30 +122,38 @@ TEST_F(AutoHealTest, NoRetryWhenTheChoiceIsTheStoredModelOrTheListingFails) {
     SCOPED_TRACE(c.name);
     FakeHttpServer fake;
     env.set("ZANLI_OPENAI_BASE_URL", fake.base_url() + "/v1");
-    fake.on("/v1/chat/completions", json_answer(retired), /*repeat=*/true);
+    fake.on("/v1/chat/completions", json_answer(openai_model_not_found("gpt-4o-mini"), 404),
+            /*repeat=*/true);
     ScriptedResponse listing = json_answer(c.listing);
     listing.delay = c.listing_delay;
     fake.on("/v1/models", listing);
     progress.clear();
 
-    EXPECT_EQ(heal(openai_settings("gpt-4o-mini")), ChatResult::failure("model_not_found"));
+    const ChatResult result = heal(openai_settings("gpt-4o-mini"));
+    EXPECT_EQ(result.cause, ErrorCause::ModelMissing);
+    EXPECT_EQ(
+        result.text,
+        "⚠️ OpenAI does not offer the model gpt-4o-mini (any more, or not to this key).\n\n"
+        "👉 Choose another model on the phone (scan [SELECT]).");
     EXPECT_EQ(fake.request_count(), 2u);
-    EXPECT_EQ(progress_lines(),
-              std::vector<std::string>{"[Auto-Heal] Model error detected: 'model_not_found'. "
-                                       "Querying /models for replacements...\n"});
+    ASSERT_EQ(progress_lines().size(), 1u);
+    EXPECT_TRUE(progress_lines()[0].starts_with("[Auto-Heal] Model error detected: "));
     EXPECT_TRUE(healed_models.empty());
   }
 }
 
-TEST_F(AutoHealTest, FailedRetryAfterMigrationKeepsTheNewModelAndShowsTheFirstFailure) {
-  server.on("/v1/chat/completions",
-            json_answer(R"({"error":{"message":"The model `gpt-x` does not exist"}})"));
+TEST_F(AutoHealTest, ARetryThatFailsForAnotherReasonSaysThatReason) {
+  server.on("/v1/chat/completions", json_answer(openai_model_not_found("gpt-x"), 404));
   server.on("/v1/models", json_answer(R"({"data":[{"id":"gpt-4o-mini"}]})"));
-  server.on("/v1/chat/completions", json_answer(R"({"error":{"message":"Rate limit"}})"));
+  server.on("/v1/chat/completions",
+            json_answer(R"({"error":{"message":"Rate limit reached for gpt-4o-mini",)"
+                        R"("type":"requests","param":null,"code":"rate_limit_exceeded"}})",
+                        429));
 
-  EXPECT_EQ(heal(openai_settings("gpt-x")),
-            ChatResult::failure("The model `gpt-x` does not exist"));
+  const ChatResult result = heal(openai_settings("gpt-x"));
+  EXPECT_EQ(result.cause, ErrorCause::RateLimited);
   EXPECT_EQ(server.request_count(), 3u);
+  // The new model stays: it exists, it is only busy.
   EXPECT_EQ(saved_model(), "gpt-4o-mini");
 }
 

@@ -147,7 +147,7 @@ TEST_F(ChatTest, TenEntryConversationSendsEntriesFourToNineThenThePromptOnce) {
             R"({"content":"prompt","role":"user"}],"model":"gpt-4o-mini","temperature":0.7})");
 }
 
-TEST_F(ChatTest, Gemini503OnEveryModelWalksTheChainAndReportsTheLastFailure) {
+TEST_F(ChatTest, Gemini503OnEveryModelWalksTheChainAndReportsTheAskedModelsFailure) {
   const std::vector<std::string> messages = {"Model overloaded", "Try later",
                                              "This model is experiencing high demand"};
   int served = 0;
@@ -158,7 +158,7 @@ TEST_F(ChatTest, Gemini503OnEveryModelWalksTheChainAndReportsTheLastFailure) {
   const ChatResult result =
       chat_completion(gemini_settings("gemini-3.5-flash-lite"), {{"user", "hi"}}, "hi", options);
 
-  EXPECT_EQ(result, ChatResult::failure(classify_error("gemini", messages[2])));
+  EXPECT_EQ(result, ChatResult::failure(classify_error("gemini", messages[2]), ErrorCause::Busy));
   EXPECT_TRUE(result.text.starts_with("⚠️ AI service temporarily under high load"));
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 3u);
@@ -166,22 +166,32 @@ TEST_F(ChatTest, Gemini503OnEveryModelWalksTheChainAndReportsTheLastFailure) {
   EXPECT_EQ(requests[1].path(), "/v1beta/models/gemini-3.8-flash:generateContent");
   EXPECT_EQ(requests[2].path(), "/v1beta/models/gemini-3.7-flash:generateContent");
   EXPECT_EQ(requests[0].body, requests[2].body);
+  // The service's own words go to the log only.
+  std::vector<std::string> fallbacks;
+  for (const std::string& line : progress_lines()) {
+    if (line.starts_with("[Gemini] Model ")) fallbacks.push_back(line);
+  }
   EXPECT_EQ(
-      progress_lines(),
+      fallbacks,
       (std::vector<std::string>{
           "[Gemini] Model gemini-3.5-flash-lite unavailable (code: 503), trying fallback...\n",
           "[Gemini] Model gemini-3.8-flash unavailable (code: 503), trying fallback...\n",
           "[Gemini] Model gemini-3.7-flash unavailable (code: 503), trying fallback...\n"}));
 }
 
-TEST(GeminiModelChain, StartsFromTheStoredModel) {
+TEST(GeminiModelChain, StartsFromTheStoredModelWhateverItsName) {
+  using Chain = std::vector<std::string>;
   EXPECT_EQ(gemini_model_chain("gemini-3.7-flash"),
-            (GeminiModelChain{"gemini-3.7-flash", "gemini-3.8-flash", "gemini-3.5-flash-lite"}));
+            (Chain{"gemini-3.7-flash", "gemini-3.8-flash", "gemini-3.5-flash-lite"}));
   EXPECT_EQ(gemini_model_chain("gemini-3.5-flash-lite"),
-            (GeminiModelChain{"gemini-3.5-flash-lite", "gemini-3.8-flash", "gemini-3.7-flash"}));
-  for (const char* other : {"gemini-3.8-flash", "Gemini-3.7-flash", "gpt-4o", ""}) {
+            (Chain{"gemini-3.5-flash-lite", "gemini-3.8-flash", "gemini-3.7-flash"}));
+  for (const char* shown : {"gemini-9-pro", "gemma-3-27b-it"}) {
+    EXPECT_EQ(gemini_model_chain(shown),
+              (Chain{shown, "gemini-3.8-flash", "gemini-3.5-flash-lite", "gemini-3.7-flash"}));
+  }
+  for (const char* other : {"gemini-3.8-flash", "", "  "}) {
     EXPECT_EQ(gemini_model_chain(other),
-              (GeminiModelChain{"gemini-3.8-flash", "gemini-3.5-flash-lite", "gemini-3.7-flash"}));
+              (Chain{"gemini-3.8-flash", "gemini-3.5-flash-lite", "gemini-3.7-flash"}));
   }
 }
 
@@ -192,16 +202,17 @@ TEST_F(ChatTest, GeminiFallbackDecisionFollowsCodeAndCaseSensitiveMessage) {
     std::string progress_code;
   };
   const std::vector<Case> cases = {
-      {gemini_error(404, "models/gemini-9 is not found for API version v1beta"), true, "404"},
+      // The asked model is missing: the auto-heal replaces it, no stand-in is asked.
+      {gemini_error(404, "models/gemini-9 is not found for API version v1beta"), false, ""},
       {gemini_error(429, "The model is under high demand"), true, "429"},
-      {gemini_error(500, "Backend UNAVAILABLE"), true, "500"},
-      {gemini_error(500, "Backend unavailable"), false, ""},
+      // An internal error is said as one sentence; another model would not change it.
+      {gemini_error(500, "Backend UNAVAILABLE"), false, ""},
       {gemini_error(500, "Model Not Found"), false, ""},
       // The error document may come as a top-level array.
       {R"([{"error":{"code":503,"message":"Overloaded","status":"UNAVAILABLE"}}])", true, "503"},
-      // A code outside the signed 64-bit range or a fraction counts as 0.
-      {R"({"error":{"code":9223372036854775808,"message":"x not found"}})", true, "0"},
-      {R"({"error":{"code":503.0,"message":"Overloaded"}})", false, ""},
+      // A code outside the signed 64-bit range or a fraction counts as 0; the words still count.
+      {R"({"error":{"code":9223372036854775808,"message":"x not found"}})", false, ""},
+      {R"({"error":{"code":503.0,"message":"Overloaded"}})", true, "0"},
       {R"({"error":{"code":503}})", true, "503"},
       // An answer of only thoughts is an unexpected response: the next model is tried silently.
       {R"({"candidates":[{"content":{"parts":[{"text":"hmm","thought":true}]}}]})", true, ""},
@@ -265,23 +276,26 @@ TEST_F(ChatTest, GeminiErrorDocumentVariants) {
   struct Case {
     std::string body;
     std::string expected;
+    ErrorCause cause;
+    std::size_t requests;
   };
   const std::vector<Case> cases = {
       {R"({"error":{"code":400,"message":"Request payload size exceeds the limit"}})",
-       "Request payload size exceeds the limit"},
+       "Request payload size exceeds the limit", ErrorCause::Other, 1},
+      // A quota used up for now: the stand-ins are asked, and the asked model's failure shown.
       {R"x([{"error":{"code":429,"message":"Resource has been exhausted (RESOURCE_EXHAUSTED)"}}])x",
-       classify_error("gemini", "exceeded your current quota")},
-      {R"({"error":{"code":401,"message":17}})", "Gemini API Error"},
-      {R"({"error":"denied"})", "Gemini API Error"},
+       classify_error("gemini", "exceeded your current quota"), ErrorCause::RateLimited, 3},
+      {R"({"error":{"code":401,"message":17}})", "Gemini API Error", ErrorCause::KeyProblem, 1},
+      {R"({"error":"denied"})", "Gemini API Error", ErrorCause::Other, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     FakeHttpServer fake;
     env.set("ZANLI_GEMINI_API_ROOT", fake.base_url());
-    fake.on("/", json_answer(c.body));
+    fake.on("/", json_answer(c.body), /*repeat=*/true);
     EXPECT_EQ(chat_completion(gemini_settings(), {{"user", "q"}}, "q", options),
-              ChatResult::failure(c.expected));
-    EXPECT_EQ(fake.request_count(), 1u);
+              ChatResult::failure(c.expected, c.cause));
+    EXPECT_EQ(fake.request_count(), c.requests);
   }
 }
 
@@ -314,25 +328,32 @@ TEST_F(ChatTest, UnreadableRepliesAreOneSentenceAndTheLogHoldsTheirStartWithoutT
 TEST_F(ChatTest, OpenAiOutcomes) {
   struct Case {
     std::string body;
+    int status;
     ChatResult expected;
   };
   const std::vector<Case> cases = {
-      {openai_text_answer(" \\n\\t "), ChatResult::answer("")},
-      {R"x({"error":{"message":"Incorrect API key provided: sk-x. (invalid_api_key)"}})x",
-       ChatResult::failure(classify_error("openai", "invalid_api_key"))},
-      {R"({"error":{"message":"The model `gpt-9` does not exist","type":"x"}})",
-       ChatResult::failure("The model `gpt-9` does not exist")},
-      {R"({"error":{"code":"x"}})", ChatResult::failure("OpenAI API Error")},
-      {R"({"choices":[]})",
+      {openai_text_answer(" \\n\\t "), 200, ChatResult::answer("")},
+      {R"x({"error":{"message":"Incorrect API key provided: sk-x. (invalid_api_key)"}})x", 401,
+       ChatResult::failure(classify_error("openai", "invalid_api_key"), ErrorCause::KeyProblem)},
+      {R"({"error":{"message":"The model `gpt-9` does not exist","type":"x"}})", 404,
+       ChatResult::failure(
+           "⚠️ OpenAI does not offer the model gpt-4o-mini (any more, or not to "
+           "this key).\n\n👉 Choose another model on the phone (scan [SELECT]).",
+           ErrorCause::ModelMissing)},
+      {R"({"error":{"code":"x"}})", 400, ChatResult::failure("OpenAI API Error")},
+      {R"({"error":{"code":"x"}})", 500,
+       ChatResult::failure("⚠️ OpenAI had an internal error. Please try again.",
+                           ErrorCause::ServerError)},
+      {R"({"choices":[]})", 500,
        ChatResult::failure(unreadable_reply_message(ProviderName::OpenAi, 500))},
-      {R"({"choices":[{"message":{"content":null}}]})",
+      {R"({"choices":[{"message":{"content":null}}]})", 500,
        ChatResult::failure(unreadable_reply_message(ProviderName::OpenAi, 500))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
     FakeHttpServer fake;
     env.set("ZANLI_OPENAI_BASE_URL", fake.base_url() + "/v1");
-    fake.on("/", json_answer(c.body, 500), /*repeat=*/true);
+    fake.on("/", json_answer(c.body, c.status), /*repeat=*/true);
     EXPECT_EQ(chat_completion(openai_settings(), {{"user", "q"}}, "q", options), c.expected);
     EXPECT_EQ(fake.request_count(), 1u) << "the OpenAI form never retries";
   }
@@ -350,10 +371,12 @@ TEST_F(ChatTest, MissingKeyAsksForOneWithoutAnyRequest) {
 
   EXPECT_EQ(chat_completion(gemini, {{"user", "q"}}, "q", options),
             ChatResult::failure("Google Gemini API Key required.\nPress [SELECT] to scan the Phone "
-                                "QR code to link your free account."));
+                                "QR code to link your free account.",
+                                ErrorCause::KeyProblem));
   EXPECT_EQ(chat_completion(openai, {{"user", "q"}}, "q", options),
             ChatResult::failure("OpenAI (ChatGPT) API Key required.\nPress [SELECT] to scan the "
-                                "Phone QR code to link your account."));
+                                "Phone QR code to link your account.",
+                                ErrorCause::KeyProblem));
   EXPECT_EQ(server.request_count(), 0u);
 }
 

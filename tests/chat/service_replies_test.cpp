@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <regex>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 #include "chat/auto_heal.h"
 #include "chat/chat_completion.h"
 #include "chat_fixture.h"
+#include "conversation/conversation_state.h"
 #include "state/app_state.h"
 #include "text/utf8.h"
 
@@ -53,12 +56,39 @@ const std::string GEMINI_NOT_FOUND =
     R"({"error":{"code":404,"message":"models/gemini-3.8-flash is not found for API version )"
     R"(v1beta, or is not supported for generateContent.","status":"NOT_FOUND"}})";
 
+const std::string GEMINI_REGION =
+    R"({"error":{"code":400,"message":"User location is not supported for the API use.",)"
+    R"("status":"FAILED_PRECONDITION"}})";
+const std::string GEMINI_ZERO_QUOTA =
+    R"({"error":{"code":429,"message":"You exceeded your current quota, please check your plan )"
+    R"(and billing details. For more information on this error, head to: )"
+    R"(https://ai.google.dev/gemini-api/docs/rate-limits.\n* Quota exceeded for metric: )"
+    R"(generativelanguage.googleapis.com/generate_content_free_tier_requests, limit: 0, model: )"
+    R"(gemini-3.8-pro\nPlease retry in 23.4s.","status":"RESOURCE_EXHAUSTED","details":[)"
+    R"({"@type":"type.googleapis.com/google.rpc.QuotaFailure","violations":[{"quotaMetric":)"
+    R"("generativelanguage.googleapis.com/generate_content_free_tier_requests","quotaId":)"
+    R"("GenerateRequestsPerDayPerProjectPerModel-FreeTier","quotaDimensions":{"location":)"
+    R"("global","model":"gemini-3.8-pro"},"quotaValue":"0"}]},{"@type":)"
+    R"("type.googleapis.com/google.rpc.RetryInfo","retryDelay":"23s"}]}})";
+const std::string GEMINI_INTERNAL =
+    R"({"error":{"code":500,"message":"An internal error has occurred. Please retry or report )"
+    R"(in https://developers.generativeai.google/guide/troubleshooting","status":"INTERNAL"}})";
+const std::string GEMINI_TOO_LONG =
+    R"({"error":{"code":400,"message":"The input token count (1250000) exceeds the maximum )"
+    R"(number of tokens allowed (1048576).","status":"INVALID_ARGUMENT"}})";
+
 std::string gemini_candidate(const std::string& content, const std::string& finish,
                              const std::string& extra = "") {
   return R"({"candidates":[{)" + content + R"("finishReason":")" + finish + R"(","index":0)" +
          extra +
          R"(}],"usageMetadata":{"promptTokenCount":4,"totalTokenCount":4},)"
          R"("modelVersion":"gemini-3.8-flash"})";
+}
+
+std::string gemini_blocked(const std::string& reason) {
+  return R"({"promptFeedback":{"blockReason":")" + reason +
+         R"(","safetyRatings":[{"category":"HARM_CATEGORY_DANGEROUS_CONTENT",)"
+         R"("probability":"HIGH"}]},"usageMetadata":{"promptTokenCount":8,"totalTokenCount":8}})";
 }
 
 std::string openai_completion(const std::string& message, const std::string& finish) {
@@ -68,169 +98,432 @@ std::string openai_completion(const std::string& message, const std::string& fin
          R"("}],"usage":{"prompt_tokens":5,"completion_tokens":5,"total_tokens":10}})";
 }
 
+// OpenAI's error object; param and code are JSON values as written ("null" or a quoted string).
 std::string openai_error(const std::string& message, const std::string& type,
                          const std::string& param, const std::string& code) {
   return R"({"error":{"message":")" + message + R"(","type":")" + type + R"(","param":)" + param +
-         R"(,"code":")" + code + R"("}})";
+         R"(,"code":)" + code + R"(}})";
+}
+std::string quoted(const std::string& text) {
+  return "\"" + text + "\"";
 }
 
-// What the transcript shows after the run loop took the result.
-std::string transcript_after(const ChatResult& result) {
-  AppState state;
-  state.settings = default_settings();
-  state.settings.voice_output = false;
-  apply_chat_result(state, result);
-  return state.messages.empty() ? "" : state.messages.back().content;
+const std::string NATIVE_LISTING_WITHOUT_BUILT_INS =
+    R"({"models":[{"name":"models/embedding-001","supportedGenerationMethods":["embedContent"]},)"
+    R"({"name":"models/aqa","supportedGenerationMethods":["generateAnswer"]},)"
+    R"({"name":"models/gemini-4.1-flash","version":"001","displayName":"Gemini 4.1 Flash",)"
+    R"("inputTokenLimit":1048576,"outputTokenLimit":65536,"supportedGenerationMethods":)"
+    R"(["generateContent","countTokens","createCachedContent","batchGenerateContent"]},)"
+    R"({"name":"models/gemini-4.1-pro","supportedGenerationMethods":["generateContent"]}]})";
+
+// No JSON, no enum name in capitals with underscores, no link, no request id.
+bool looks_raw(const std::string& text) {
+  static const std::regex RAW(R"(\{"|"error"|\b[A-Z]{3,}_[A-Z_]+\b|https?://|req_)");
+  return std::regex_search(text, RAW);
 }
 
-bool looks_like_json(const std::string& text) {
-  return text.find("{\"") != std::string::npos || text.find("\"error\"") != std::string::npos;
-}
+const std::string FAILED = "[!] Request Failed: ";
+const std::string KEY_TIP_TEXT =
+    "\n\nTip: Scan the Phone QR [SELECT] to configure your Google Gemini or ChatGPT API key.";
 
 struct ReplyCase {
   std::string name;
   bool gemini;
-  int status;
-  std::string body;
-  std::string transcript;  // exactly what the transcript entry reads
-  std::size_t requests;
+  std::string model;                      // the model in settings
+  std::vector<ScriptedResponse> replies;  // the first chat requests, in turn
+  std::string listing;                    // the model listing, when the case asks for one
+  std::string shown;                      // exactly what the transcript entry reads
+  std::vector<std::string> asked;         // the models asked in turn; "LIST" for the listing
+  std::string next_model = {};            // the model the next prompt asks (default: model)
 };
 
-class ServiceRepliesTest : public ChatTest {
- protected:
-  ChatResult ask(const AiSettings& settings) {
-    return chat_with_auto_heal(
-        settings, {{"user", "hello"}}, "hello", [](const std::string&) {}, options);
+// A fake Gemini and OpenAI in one: the case's replies first, then a normal answer to every chat
+// request; every request is recorded as the model it asked ("LIST" for a listing).
+class ReplayedService {
+ public:
+  explicit ReplayedService(const ReplyCase& c) : case_(c) {
+    server.on("/", [this](const RecordedRequest& request) { return answer(request); });
   }
+
+  std::vector<std::string> asked() {
+    std::lock_guard lock(mutex_);
+    return asked_;
+  }
+  std::vector<RecordedRequest> chat_requests() const {
+    std::vector<RecordedRequest> found;
+    for (const RecordedRequest& request : server.requests()) {
+      if (request.method == "POST") found.push_back(request);
+    }
+    return found;
+  }
+
+  FakeHttpServer server;
+
+ private:
+  ScriptedResponse answer(const RecordedRequest& request) {
+    std::lock_guard lock(mutex_);
+    if (request.method == "GET") {
+      asked_.push_back("LIST");
+      return json_answer(case_.listing);
+    }
+    const std::string path = request.path();
+    std::string model;
+    if (path.starts_with("/v1beta/models/")) {
+      model = path.substr(15, path.find(':') - 15);
+    } else {
+      model = nlohmann::json::parse(request.body).value("model", "");
+    }
+    asked_.push_back(model);
+    if (next_reply_ < case_.replies.size()) return case_.replies[next_reply_++];
+    return json_answer(case_.gemini ? gemini_text_answer("Fine.") : openai_text_answer("Fine."));
+  }
+
+  const ReplyCase& case_;
+  std::mutex mutex_;
+  std::vector<std::string> asked_;
+  std::size_t next_reply_ = 0;
 };
 
-TEST_F(ServiceRepliesTest, RecordedRepliesBecomePlainTranscriptTexts) {
-  const std::string failed = "[!] Request Failed: ";
-  const std::string tip =
-      "\n\nTip: Scan the Phone QR [SELECT] to configure your Google Gemini or ChatGPT API key.";
+class ServiceRepliesTest : public ChatTest {};
+
+// Every cause, replayed in the services' official shapes through the chat client and the run
+// loop: what the user reads, which models were asked, and that the next prompt is answered
+// without the failed one in its history.
+TEST_F(ServiceRepliesTest, EveryCauseIsSaidInWordsAndTheNextPromptIsAnswered) {
+  const auto reply = [](int status, const std::string& body) { return json_answer(body, status); };
+  const auto times = [](int n, const ScriptedResponse& response) {
+    return std::vector<ScriptedResponse>(static_cast<std::size_t>(n), response);
+  };
   const std::string gemini_quota =
       "⚠️ Gemini free-tier limit reached: the free tier allows only so many requests per "
-      "minute "
-      "and per day.\n\n👉 Please wait a minute and try again, or press [L1]/[R1] to switch to "
-      "ChatGPT.";
-  const std::string gemini_invalid_key =
-      "⚠️ Invalid API Key for Google Gemini.\n\n👉 Scan [SELECT] with phone to link your "
-      "free "
-      "key "
-      "at aistudio.google.com!";
+      "minute and per day.\n\n👉 Please wait a minute and try again, or press [L1]/[R1] to switch "
+      "to ChatGPT.";
   const std::string overload =
       "⚠️ AI service temporarily under high load. Please try again in a few seconds.";
-  const std::string disabled =
-      "⚠️ This Gemini key's Google Cloud project does not have the Generative Language API "
-      "enabled.\n\n👉 Enable it in that project, or make a key in Google AI Studio "
-      "(aistudio.google.com), which has it enabled, and scan [SELECT] to link it.";
-  const std::string not_found =
-      "models/gemini-3.8-flash is not found for API version v1beta, or is not supported for "
-      "generateContent.";
+  const std::string too_long =
+      "⚠️ This prompt, with the conversation before it, is too long for the model.\n\n👉 Send "
+      "a "
+      "shorter prompt, or clear the chat with [B].";
+  const std::string choose = "\n\n👉 Choose another model on the phone (scan [SELECT]).";
+  const std::vector<std::string> chain = {"gemini-3.8-flash", "gemini-3.5-flash-lite",
+                                          "gemini-3.7-flash"};
 
   const std::vector<ReplyCase> cases = {
-      {"gemini free-tier quota", true, 429, GEMINI_FREE_TIER_QUOTA, failed + gemini_quota + tip, 1},
-      {"gemini quota metric", true, 429, GEMINI_QUOTA_METRIC, failed + gemini_quota + tip, 1},
-      {"gemini invalid key", true, 400, GEMINI_KEY_INVALID, failed + gemini_invalid_key + tip, 1},
-      {"gemini service disabled", true, 403, GEMINI_SERVICE_DISABLED, failed + disabled + tip, 1},
-      {"gemini unavailable", true, 503, GEMINI_UNAVAILABLE, failed + overload + tip, 3},
-      // The chain walks its three models; the auto-heal then lists the models, which the fake
-      // does not know, so the user sees the service's own words.
-      {"gemini not found", true, 404, GEMINI_NOT_FOUND, failed + not_found + tip, 4},
-      {"gemini prompt blocked", true, 200,
-       R"({"promptFeedback":{"blockReason":"SAFETY","safetyRatings":[{"category":)"
-       R"("HARM_CATEGORY_DANGEROUS_CONTENT","probability":"HIGH"}]},)"
-       R"("usageMetadata":{"promptTokenCount":8,"totalTokenCount":8}})",
-       "Gemini declined this prompt (SAFETY); rephrasing it may help.", 1},
-      {"gemini safety without text", true, 200,
-       gemini_candidate("", "SAFETY",
-                        R"(,"safetyRatings":[{"category":"HARM_CATEGORY_HARASSMENT",)"
-                        R"("probability":"HIGH","blocked":true}])"),
-       "[Answer stopped by the service's safety filter.]", 1},
-      {"gemini safety with text", true, 200,
-       gemini_candidate(R"("content":{"parts":[{"text":"The first half"}],"role":"model"},)",
-                        "SAFETY"),
-       "The first half\n\n[Answer stopped by the service's safety filter.]", 1},
-      {"gemini recitation", true, 200,
-       gemini_candidate(R"("content":{"parts":[{"text":"It was the best of times"}],)"
-                        R"("role":"model"},)",
-                        "RECITATION"),
-       "It was the best of times\n\n[Answer stopped: it was repeating a published source word "
-       "for word.]",
-       1},
-      {"gemini max tokens without parts", true, 200,
-       gemini_candidate(R"("content":{"role":"model"},)", "MAX_TOKENS"),
-       "[Answer cut off: it reached the length limit.]", 1},
-      {"gemini other with finish message", true, 200,
-       gemini_candidate(R"("content":{"parts":[],"role":"model"},)", "OTHER",
-                        R"(,"finishMessage":"Malformed function call.")"),
-       "[Answer stopped: Malformed function call.]", 1},
-      {"gemini thought parts", true, 200,
-       gemini_candidate(R"("content":{"parts":[{"text":"Let me think.","thought":true},)"
-                        R"({"text":"Paris."}],"role":"model"},)",
-                        "STOP"),
-       "Paris.", 1},
-      {"gemini non-text parts beside text", true, 200,
-       gemini_candidate(R"("content":{"parts":[{"text":"Result: "},{"executableCode":)"
-                        R"x({"language":"PYTHON","code":"print(2)"}},{"codeExecutionResult":)x"
-                        R"({"outcome":"OUTCOME_OK","output":"2"}},{"text":"2"}],"role":"model"},)",
-                        "STOP"),
-       "Result: 2", 1},
-      {"openai invalid key", false, 401,
-       openai_error("Incorrect API key provided: sk-abc***xyz. You can find your API key at "
-                    "https://platform.openai.com/account/api-keys.",
-                    "invalid_request_error", "null", "invalid_api_key"),
-       failed +
+      {"gemini region",
+       true,
+       "gemini-3.8-flash",
+       {reply(400, GEMINI_REGION)},
+       "",
+       FAILED + "⚠️ Google Gemini is not available in the region this console connects from."
+                "\n\n👉 Press [L1]/[R1] to use the other service.",
+       {"gemini-3.8-flash"}},
+      {"gemini quota with limit 0",
+       true,
+       "gemini-3.8-pro",
+       {reply(429, GEMINI_ZERO_QUOTA)},
+       "",
+       FAILED +
+           "⚠️ This key has no free quota for the model gemini-3.8-pro (its limit is 0), so "
+           "waiting does not help.\n\n👉 Choose another model on the phone (scan [SELECT]), "
+           "or press [L1]/[R1] to switch provider.",
+       {"gemini-3.8-pro"}},
+      {"gemini quota used up for now", true, "gemini-3.8-flash",
+       times(3, reply(429, GEMINI_FREE_TIER_QUOTA)), "", FAILED + gemini_quota, chain},
+      {"gemini busy, stand-ins retired",
+       true,
+       "gemini-4.1-flash",
+       {reply(503, GEMINI_UNAVAILABLE), reply(404, GEMINI_NOT_FOUND), reply(404, GEMINI_NOT_FOUND),
+        reply(404, GEMINI_NOT_FOUND)},
+       "",
+       FAILED + overload,
+       {"gemini-4.1-flash", "gemini-3.8-flash", "gemini-3.5-flash-lite", "gemini-3.7-flash"}},
+      {"gemini internal error",
+       true,
+       "gemini-3.8-flash",
+       {reply(500, GEMINI_INTERNAL)},
+       "",
+       FAILED + "⚠️ Google Gemini had an internal error. Please try again.",
+       {"gemini-3.8-flash"}},
+      {"gemini invalid key",
+       true,
+       "gemini-3.8-flash",
+       {reply(400, GEMINI_KEY_INVALID)},
+       "",
+       FAILED +
+           "⚠️ Invalid API Key for Google Gemini.\n\n👉 Scan [SELECT] with phone to link "
+           "your "
+           "free key at aistudio.google.com!" +
+           KEY_TIP_TEXT,
+       {"gemini-3.8-flash"}},
+      {"gemini service disabled",
+       true,
+       "gemini-3.8-flash",
+       {reply(403, GEMINI_SERVICE_DISABLED)},
+       "",
+       FAILED +
+           "⚠️ This Gemini key's Google Cloud project does not have the Generative Language "
+           "API "
+           "enabled.\n\n👉 Enable it in that project, or make a key in Google AI Studio "
+           "(aistudio.google.com), which has it enabled, and scan [SELECT] to link it." +
+           KEY_TIP_TEXT,
+       {"gemini-3.8-flash"}},
+      {"gemini prompt too long",
+       true,
+       "gemini-3.8-flash",
+       {reply(400, GEMINI_TOO_LONG)},
+       "",
+       FAILED + too_long,
+       {"gemini-3.8-flash"}},
+      {"built-in names retired",
+       true,
+       "gemini-3.8-flash",
+       {reply(404, GEMINI_NOT_FOUND)},
+       NATIVE_LISTING_WITHOUT_BUILT_INS,
+       "Fine.",
+       {"gemini-3.8-flash", "LIST", "gemini-4.1-flash"},
+       "gemini-4.1-flash"},
+      {"retired and nothing listed",
+       true,
+       "gemini-3.8-flash",
+       {reply(404, GEMINI_NOT_FOUND)},
+       R"({"models":[]})",
+       FAILED +
+           "⚠️ Google Gemini does not offer the model gemini-3.8-flash (any more, or not to "
+           "this key)." +
+           choose,
+       {"gemini-3.8-flash", "LIST"}},
+      {"prompt blocked as prohibited",
+       true,
+       "gemini-3.8-flash",
+       {reply(200, gemini_blocked("PROHIBITED_CONTENT"))},
+       "",
+       "Gemini declined this prompt: the service does not allow this content. Rephrasing it may "
+       "help.",
+       {"gemini-3.8-flash"}},
+      {"prompt blocked by the blocklist",
+       true,
+       "gemini-3.8-flash",
+       {reply(200, gemini_blocked("BLOCKLIST"))},
+       "",
+       "Gemini declined this prompt: it contained words the service blocks. Rephrasing it may "
+       "help.",
+       {"gemini-3.8-flash"}},
+      {"stopped for the language",
+       true,
+       "gemini-3.8-flash",
+       {reply(200, gemini_candidate(R"("content":{"role":"model"},)", "LANGUAGE"))},
+       "",
+       "[Answer stopped: the model does not support this language.]",
+       {"gemini-3.8-flash"}},
+      {"stopped for personal information",
+       true,
+       "gemini-3.8-flash",
+       {reply(200, gemini_candidate(R"("content":{"parts":[{"text":"Her number is"}],)"
+                                    R"("role":"model"},)",
+                                    "SPII"))},
+       "",
+       "Her number is\n\n[Answer stopped: it could have revealed sensitive personal "
+       "information.]",
+       {"gemini-3.8-flash"}},
+      {"stopped by a malformed function call",
+       true,
+       "gemini-3.8-flash",
+       {reply(200, gemini_candidate(R"("content":{"parts":[],"role":"model"},)",
+                                    "MALFORMED_FUNCTION_CALL"))},
+       "",
+       "[Answer stopped: the model tried to use a tool, which this app does not offer.]",
+       {"gemini-3.8-flash"}},
+      {"stopped for image safety",
+       true,
+       "gemini-3.8-flash",
+       {reply(200, gemini_candidate(R"("content":{"role":"model"},)", "IMAGE_SAFETY"))},
+       "",
+       "[Answer stopped: the service's safety filter stopped an image in it.]",
+       {"gemini-3.8-flash"}},
+      {"stopped for a reason newer than the app",
+       true,
+       "gemini-3.8-flash",
+       {reply(200, gemini_candidate(R"("content":{"role":"model"},)", "SOME_NEW_REASON"))},
+       "",
+       "[Answer stopped: the service did not say why.]",
+       {"gemini-3.8-flash"}},
+      {"openai region",
+       false,
+       "gpt-4o-mini",
+       {reply(403, openai_error("Country, region, or territory not supported", "request_forbidden",
+                                "null", quoted("unsupported_country_region_territory")))},
+       "",
+       FAILED + "⚠️ OpenAI is not available in the region this console connects from.\n\n👉 "
+                "Press [L1]/[R1] to use the other service.",
+       {"gpt-4o-mini"}},
+      {"openai internal error",
+       false,
+       "gpt-4o-mini",
+       {reply(500, openai_error("The server had an error while processing your request. Sorry "
+                                "about that! You can retry your request, or contact us through "
+                                "our help center at help.openai.com if the error persists. "
+                                "(Please include the request ID req_0a1b2c in your message.)",
+                                "server_error", "null", "null"))},
+       "",
+       FAILED + "⚠️ OpenAI had an internal error. Please try again.",
+       {"gpt-4o-mini"}},
+      {"openai overloaded",
+       false,
+       "gpt-4o-mini",
+       {reply(503, openai_error("The engine is currently overloaded, please try again later.",
+                                "server_error", "null", "null"))},
+       "",
+       FAILED + overload,
+       {"gpt-4o-mini"}},
+      {"openai completions-only model",
+       false,
+       "davinci-002",
+       {reply(404, openai_error("This is not a chat model and thus not supported in the "
+                                "v1/chat/completions endpoint. Did you mean to use "
+                                "v1/completions?",
+                                "invalid_request_error", quoted("model"), "null"))},
+       "",
+       FAILED + "⚠️ The model davinci-002 cannot chat through chat completions." + choose,
+       {"davinci-002"}},
+      {"openai responses-only model",
+       false,
+       "o3-pro",
+       {reply(404, openai_error("This model is only supported in v1/responses and not in "
+                                "v1/chat/completions.",
+                                "invalid_request_error", quoted("model"), "null"))},
+       "",
+       FAILED + "⚠️ The model o3-pro cannot chat through chat completions." + choose,
+       {"o3-pro"}},
+      {"openai temperature named only in words",
+       false,
+       "gpt-6-mini",
+       {reply(400, openai_error("Unsupported value: 'temperature' does not support 0.7 with this "
+                                "model. Only the default (1) value is supported.",
+                                "invalid_request_error", "null", "null"))},
+       "",
+       "Fine.",
+       {"gpt-6-mini", "gpt-6-mini"}},
+      {"openai context too long",
+       false,
+       "gpt-4o-mini",
+       {reply(400, openai_error("This model's maximum context length is 128000 tokens. However, "
+                                "your messages resulted in 130412 tokens. Please reduce the "
+                                "length of the messages.",
+                                "invalid_request_error", quoted("messages"),
+                                quoted("context_length_exceeded")))},
+       "",
+       FAILED + too_long,
+       {"gpt-4o-mini"}},
+      {"openai invalid key",
+       false,
+       "gpt-4o-mini",
+       {reply(401, openai_error("Incorrect API key provided: sk-abc***xyz. You can find your API "
+                                "key at https://platform.openai.com/account/api-keys.",
+                                "invalid_request_error", "null", quoted("invalid_api_key")))},
+       "",
+       FAILED +
            "⚠️ Invalid API Key for OpenAI ChatGPT.\n\n👉 Scan [SELECT] with phone to check "
            "your "
            "key at platform.openai.com!" +
-           tip,
-       1},
-      {"openai insufficient quota", false, 429,
-       openai_error("You exceeded your current quota, please check your plan and billing "
-                    "details.",
-                    "insufficient_quota", "null", "insufficient_quota"),
-       failed +
+           KEY_TIP_TEXT,
+       {"gpt-4o-mini"}},
+      {"openai out of credits",
+       false,
+       "gpt-4o-mini",
+       {reply(429, openai_error("You exceeded your current quota, please check your plan and "
+                                "billing details.",
+                                "insufficient_quota", "null", quoted("insufficient_quota")))},
+       "",
+       FAILED +
            "⚠️ OpenAI Account Out of Credits ($0.00).\nFree trial accounts expire after a few "
            "uses.\n\n👉 Recommendation: Press [L1]/[R1] to switch to Google Gemini (Free forever "
-           "with voice), or scan [SELECT] to add a free Gemini key!" +
-           tip,
-       1},
-      {"openai unsupported parameter", false, 400,
-       openai_error("Unsupported parameter: 'max_tokens' is not supported with this model. Use "
-                    "'max_completion_tokens' instead.",
-                    "invalid_request_error", "\"max_tokens\"", "unsupported_parameter"),
-       failed +
-           "⚠️ The chosen model does not accept this request (max_tokens).\n\n👉 Choose "
-           "another "
-           "model on the phone (scan [SELECT])." +
-           tip,
-       1},
-      {"openai refusal", false, 200,
-       openai_completion(R"({"role":"assistant","content":null,)"
-                         R"("refusal":"I'm sorry, but I can't assist with that."})",
-                         "stop"),
-       "I'm sorry, but I can't assist with that.", 1},
-      {"openai cut off", false, 200,
-       openai_completion(R"({"role":"assistant","content":"Once upon a","refusal":null})",
-                         "length"),
-       "Once upon a\n\n[Answer cut off: it reached the length limit.]", 1},
+           "with voice), or scan [SELECT] to add a free Gemini key!",
+       {"gpt-4o-mini"}},
+      {"openai retired model",
+       false,
+       "gpt-4-32k",
+       {reply(404, openai_error("The model `gpt-4-32k` does not exist or you do not have access "
+                                "to it.",
+                                "invalid_request_error", "null", quoted("model_not_found")))},
+       R"({"object":"list","data":[{"id":"dall-e-3","object":"model"},)"
+       R"({"id":"gpt-4o","object":"model"},{"id":"o1-pro","object":"model"}]})",
+       "Fine.",
+       {"gpt-4-32k", "LIST", "gpt-4o"},
+       "gpt-4o"},
+      {"openai stopped for a tool call",
+       false,
+       "gpt-4o-mini",
+       {reply(200, openai_completion(R"({"role":"assistant","content":null,"tool_calls":[]})",
+                                     "tool_calls"))},
+       "",
+       "[Answer stopped: the model tried to use a tool, which this app does not offer.]",
+       {"gpt-4o-mini"}},
+      {"openai refusal",
+       false,
+       "gpt-4o-mini",
+       {reply(200, openai_completion(R"({"role":"assistant","content":null,)"
+                                     R"("refusal":"I'm sorry, but I can't assist with that."})",
+                                     "stop"))},
+       "",
+       "I'm sorry, but I can't assist with that.",
+       {"gpt-4o-mini"}},
   };
+
+  options.model_list_limits = {std::chrono::seconds(5), std::chrono::seconds(10)};
   for (const ReplyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeHttpServer fake;
-    env.set("ZANLI_GEMINI_API_ROOT", fake.base_url());
-    env.set("ZANLI_OPENAI_BASE_URL", fake.base_url() + "/v1");
-    const std::string chat_path = c.gemini ? "/v1beta/models/" : "/v1/chat/completions";
-    fake.on(chat_path, json_answer(c.body, c.status), /*repeat=*/true);
+    ReplayedService service(c);
+    env.set("ZANLI_GEMINI_API_ROOT", service.server.base_url());
+    env.set("ZANLI_OPENAI_BASE_URL", service.server.base_url() + "/v1");
+    AppState state;
+    state.settings = c.gemini ? gemini_settings(c.model) : openai_settings(c.model);
+    state.settings.voice_output = false;
 
-    const std::string shown =
-        transcript_after(ask(c.gemini ? gemini_settings() : openai_settings()));
+    // The first prompt, as the chat job runs it and the run loop takes its result.
+    state.messages.push_back({"user", "first question"});
+    ChatResult first = chat_with_auto_heal(
+        state.settings, state.messages, "first question",
+        [&state](const std::string& model) { state.settings.model = model; }, options);
+    first.prompt = "first question";
+    apply_chat_result(state, first);
+    const std::string shown = state.messages.back().content;
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_FALSE(looks_raw(shown)) << shown;
+    EXPECT_EQ(service.asked(), c.asked);
 
-    EXPECT_EQ(shown, c.transcript);
-    EXPECT_EQ(fake.request_count(), c.requests);
-    EXPECT_FALSE(looks_like_json(shown)) << shown;
+    // The next prompt is answered, asking the model shown, and a prompt that got no answer is
+    // not sent again.
+    const std::size_t before = service.asked().size();
+    state.messages.push_back({"user", "second question"});
+    const ChatResult next = chat_with_auto_heal(
+        state.settings, state.messages, "second question", [](const std::string&) {}, options);
+    EXPECT_EQ(next, ChatResult::answer("Fine."));
+    const std::vector<std::string> asked = service.asked();
+    ASSERT_EQ(asked.size(), before + 1);
+    EXPECT_EQ(asked.back(), c.next_model.empty() ? c.model : c.next_model);
+    const std::string body = service.chat_requests().back().body;
+    const bool answered = !first.text.empty() && first.ok;
+    EXPECT_EQ(body.find("first question") != std::string::npos, answered) << body;
+    EXPECT_EQ(body.find("Request Failed"), std::string::npos) << body;
+    EXPECT_EQ(body.find("[Answer"), std::string::npos) << body;
   }
+}
+
+TEST_F(ServiceRepliesTest, AGemmaModelGetsTheSystemPromptInItsFirstTurn) {
+  server.on("/v1beta/models/", json_answer(gemini_text_answer("Hi.")), /*repeat=*/true);
+  const std::vector<ChatMessage> conversation = {
+      {"user", "earlier"}, {"assistant", "answer"}, {"user", "now"}};
+
+  EXPECT_EQ(chat_completion(gemini_settings("gemma-3-27b-it"), conversation, "now", options),
+            ChatResult::answer("Hi."));
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path(), "/v1beta/models/gemma-3-27b-it:generateContent");
+  EXPECT_EQ(requests[0].body,
+            R"({"contents":[{"parts":[{"text":"Be brief.\n\nearlier"}],"role":"user"},)"
+            R"({"parts":[{"text":"answer"}],"role":"model"},)"
+            R"({"parts":[{"text":"now"}],"role":"user"}],)"
+            R"("generationConfig":{"maxOutputTokens":2048,"temperature":0.7}})");
 }
 
 // Checks one request body against the fields the service's description names.
@@ -291,19 +584,27 @@ void expect_valid_openai_body(const std::string& body, bool to_openai) {
 }
 
 // A conversation as the run loop leaves it after a failure, an answer of only white space, a
-// blocked prompt and an answer cut off: the app's own texts and lines stay on the screen only.
+// declined prompt, a prompt too long for the model, a note of the app's and an answer cut off:
+// the prompts that got no answer and the app's own texts and lines stay on the screen only.
 std::vector<ChatMessage> troubled_conversation() {
   AppState state;
   state.settings = default_settings();
   state.settings.voice_output = false;
-  state.messages.push_back({"user", "first"});
-  apply_chat_result(state, ChatResult::failure("⚠️ Invalid API Key for Google Gemini."));
-  state.messages.push_back({"user", "second"});
-  apply_chat_result(state, ChatResult::answer(""));
-  state.messages.push_back({"user", "third"});
-  apply_chat_result(state, ChatResult::answer("", "Gemini declined this prompt (SAFETY)."));
-  state.messages.push_back({"user", "fourth"});
-  apply_chat_result(state, ChatResult::answer("Half an answer", "[Answer cut off.]"));
+  const auto ask = [&state](const std::string& prompt, ChatResult result) {
+    state.messages.push_back({"user", prompt});
+    result.prompt = prompt;
+    apply_chat_result(state, std::move(result));
+  };
+  ask("first",
+      ChatResult::failure("⚠️ Invalid API Key for Google Gemini.", ErrorCause::KeyProblem));
+  ask("second", ChatResult::answer(""));
+  ask("third", ChatResult::answer("",
+                                  "Gemini declined this prompt: it contained words the "
+                                  "service blocks."));
+  ask(std::string(3000, 'x'),
+      ChatResult::failure("⚠️ This prompt is too long for the model.", ErrorCause::TooLong));
+  note_settings_not_saved(state);
+  ask("fourth", ChatResult::answer("Half an answer", "[Answer cut off.]"));
   state.messages.push_back({"user", "next"});
   return state.messages;
 }
@@ -342,10 +643,7 @@ TEST_F(ServiceRepliesTest, EveryRequestBodyKeepsToTheServicesFields) {
         EXPECT_EQ(request.header("x-goog-api-key"), "AIzaSyTESTKEY123");
         EXPECT_EQ(json::parse(request.body).contains("systemInstruction"), !blank_system);
         // Only what the user and the model said goes back, the cut-off answer without its line.
-        EXPECT_NE(request.body.find(R"("contents":[{"parts":[{"text":"first"}],"role":"user"},)"
-                                    R"({"parts":[{"text":"second"}],"role":"user"},)"
-                                    R"({"parts":[{"text":"third"}],"role":"user"},)"
-                                    R"({"parts":[{"text":"fourth"}],"role":"user"},)"
+        EXPECT_NE(request.body.find(R"("contents":[{"parts":[{"text":"fourth"}],"role":"user"},)"
                                     R"({"parts":[{"text":"Half an answer"}],"role":"model"},)"
                                     R"({"parts":[{"text":"next"}],"role":"user"}])"),
                   std::string::npos)
@@ -373,7 +671,7 @@ TEST_F(ServiceRepliesTest, AModelThatTakesOnlyItsDefaultTemperatureIsAskedOnceMo
       "/v1/chat/completions",
       json_answer(openai_error("Unsupported value: 'temperature' does not support 0.7 with "
                                "this model. Only the default (1) value is supported.",
-                               "invalid_request_error", "\"temperature\"", "unsupported_value"),
+                               "invalid_request_error", "\"temperature\"", "\"unsupported_value\""),
                   400));
   server.on("/v1/chat/completions", json_answer(openai_text_answer("Fine.")));
 

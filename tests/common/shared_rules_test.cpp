@@ -38,13 +38,15 @@ TEST(ChooseListedModel, ReplacementAndRecommendationFollowTheProvidersPreference
        "gemini-3.7-flash",
        "gemini-3.7-flash"},
       {"gemini", {"x", "gemini-3.5-flash-lite"}, "gemini-3.5-flash-lite", "gemini-3.5-flash-lite"},
-      // Only the auto-heal takes any listed name with "gemini" and "flash" in it.
+      // Without the built-in names both take a listed Gemini flash model, else any Gemini one,
+      // so that after Google retires them both still name a model that exists.
       {"gemini",
        {"gemini-pro", "flash-gemini-2", "gemini-4-flash"},
-       "flash-gemini-2",
-       "gemini-3.8-flash"},
+       "gemini-4-flash",
+       "gemini-4-flash"},
+      {"gemini", {"gemma-3-27b-it", "gemini-4-pro"}, "gemini-4-pro", "gemini-4-pro"},
       {"gemini", {"Gemini-Flash", "gpt-4o-mini"}, "gemini-3.8-flash", "gemini-3.8-flash"},
-      {"groq", {"gpt-4o-mini", "gemini-9-flash"}, "gemini-9-flash", "gemini-3.8-flash"},
+      {"groq", {"gpt-4o-mini", "gemini-9-flash"}, "gemini-9-flash", "gemini-9-flash"},
       {"", {}, "gemini-3.8-flash", "gemini-3.8-flash"},
   };
   for (const Case& c : cases) {
@@ -67,16 +69,24 @@ TEST(SettleSettings, EachRuleRepairsAsFarAsItsProgramDoes) {
       // The app's start-up: provider check, then model and endpoint by the stored provider.
       {SettleRule::AppStartUp, "gemini", "gemini-3.5-flash-lite", gemini_url, "gemini",
        "gemini-3.5-flash-lite", gemini_url},
-      {SettleRule::AppStartUp, "gemini", "gemini-2.5-flash", "x", "gemini", "gemini-3.8-flash",
+      // Any Gemini-family name stays: a retired one is healed by the first request instead.
+      {SettleRule::AppStartUp, "gemini", "gemini-2.5-flash", "x", "gemini", "gemini-2.5-flash",
        gemini_url},
+      {SettleRule::AppStartUp, "gemini", "gemma-3-27b-it", gemini_url, "gemini", "gemma-3-27b-it",
+       gemini_url},
+      {SettleRule::AppStartUp, "gemini", "gpt-4o", gemini_url, "gemini", "gemini-3.8-flash",
+       gemini_url},
+      {SettleRule::AppStartUp, "gemini", " ", gemini_url, "gemini", "gemini-3.8-flash", gemini_url},
       {SettleRule::AppStartUp, "claude", "claude-3", "", "gemini", "gemini-3.8-flash", gemini_url},
       {SettleRule::AppStartUp, "Gemini", "gemini-3.7-flash", gemini_url, "Gemini", "gpt-4o-mini",
        openai_url},
       {SettleRule::AppStartUp, "openai", " ", "", "openai", "gpt-4o-mini", openai_url},
       {SettleRule::AppStartUp, "OpenAI", "gpt-4.1", openai_url, "OpenAI", "gpt-4.1", openai_url},
       // A record posted to the daemon: the model only, and only for the exact names.
-      {SettleRule::DaemonPost, "gemini", "gemini-2.5-flash", "e", "gemini", "gemini-3.8-flash",
+      {SettleRule::DaemonPost, "gemini", "gemini-2.5-flash", "e", "gemini", "gemini-2.5-flash",
        "e"},
+      {SettleRule::DaemonPost, "gemini", "gpt-4o", "e", "gemini", "gemini-3.8-flash", "e"},
+      {SettleRule::DaemonPost, "openai", "gemma-3-4b-it", "e", "openai", "gpt-4o-mini", "e"},
       {SettleRule::DaemonPost, "openai", "gemini-3.7-flash", "e", "openai", "gpt-4o-mini", "e"},
       {SettleRule::DaemonPost, "OpenAI", "gemini-3.7-flash", "e", "OpenAI", "gemini-3.7-flash",
        "e"},
@@ -197,6 +207,55 @@ TEST(ModelListing, BothReadingsAcceptBothListingShapes) {
   }
 }
 
+// The ids both programs offer: those that answer a chat completion, from OpenAI's and Google's
+// listings as they stand.
+TEST(ModelListing, OnlyModelsThatCanChatAreOffered) {
+  const List chat = {"gpt-4o-mini",
+                     "gpt-4o",
+                     "gpt-4.1-nano",
+                     "o4-mini",
+                     "gpt-5",
+                     "chatgpt-4o-latest",
+                     "gpt-4o-search-preview",
+                     "gemini-2.5-pro",
+                     "gemini-4.1-flash",
+                     "gemini-2.5-flash-lite",
+                     "gemma-3-27b-it",
+                     "gpt-3.5-turbo"};
+  const List not_chat = {"davinci-002",
+                         "babbage-002",
+                         "gpt-3.5-turbo-instruct",
+                         "o1-pro",
+                         "o3-pro-2025-06-10",
+                         "gpt-5-pro",
+                         "o3-deep-research",
+                         "o4-mini-deep-research",
+                         "codex-mini-latest",
+                         "gpt-5-codex",
+                         "computer-use-preview",
+                         "sora-2",
+                         "gpt-image-1",
+                         "dall-e-3",
+                         "gpt-4o-audio-preview",
+                         "gpt-audio",
+                         "gpt-realtime",
+                         "gpt-4o-mini-tts",
+                         "gpt-4o-transcribe",
+                         "whisper-1",
+                         "text-embedding-3-small",
+                         "omni-moderation-latest",
+                         "aqa",
+                         "veo-3.0-generate-preview",
+                         "imagen-4.0-generate-001",
+                         "gemini-2.0-flash-live-001",
+                         "gemini-live-2.5-flash-preview",
+                         "gemini-2.5-flash-preview-native-audio-dialog",
+                         "gemini-2.5-flash-image-preview",
+                         "gemini-embedding-001"};
+  for (const std::string& id : chat) EXPECT_TRUE(is_chat_model_id(id)) << id;
+  for (const std::string& id : not_chat) EXPECT_FALSE(is_chat_model_id(id)) << id;
+}
+
 TEST(GeminiReply, TextsSkipThoughtsAndErrorsFallBackOnUnavailability) {
   const auto texts = [](const std::string& answer) {
     return gemini_reply_texts(*parse_json_document(answer));
@@ -212,18 +271,41 @@ TEST(GeminiReply, TextsSkipThoughtsAndErrorsFallBackOnUnavailability) {
     std::string answer;
     std::optional<std::int64_t> code;  // nothing: no error document
     std::optional<std::string> message;
-    bool unavailable;
+    ErrorCause cause;
+    int http_status = 0;
   };
   const std::vector<ErrorCase> cases = {
-      {R"({"error":{"code":503,"message":"busy"}})", 503, "busy", true},
-      {R"([{"error":{"code":404}}])", 404, std::nullopt, true},
-      {R"({"error":{"code":400,"message":"model is not found"}})", 400, "model is not found", true},
+      {R"({"error":{"code":503,"message":"busy"}})", 503, "busy", ErrorCause::Busy},
+      {R"([{"error":{"code":404}}])", 404, std::nullopt, ErrorCause::ModelMissing},
+      {R"({"error":{"code":400,"message":"model is not found"}})", 400, "model is not found",
+       ErrorCause::ModelMissing},
       {R"({"error":{"code":429,"message":"Service UNAVAILABLE"}})", 429, "Service UNAVAILABLE",
-       true},
-      {R"({"error":{"code":500,"message":"unavailable"}})", 500, "unavailable", false},
-      {R"({"error":{"code":18446744073709551615,"message":1}})", 0, std::nullopt, false},
-      {R"({"error":"flat"})", 0, std::nullopt, false},
-      {R"([])", std::nullopt, std::nullopt, false},
+       ErrorCause::RateLimited},
+      {R"({"error":{"code":429,"message":"Quota exceeded for metric: x, limit: 0, model: m"}})",
+       429, "Quota exceeded for metric: x, limit: 0, model: m", ErrorCause::ZeroQuota},
+      {R"({"error":{"code":429,"status":"RESOURCE_EXHAUSTED","details":[{"violations":[)"
+       R"({"quotaId":"q","quotaValue":"0"}]}]}})",
+       429, std::nullopt, ErrorCause::ZeroQuota},
+      {R"({"error":{"code":500,"message":"unavailable"}})", 500, "unavailable",
+       ErrorCause::ServerError},
+      {R"({"error":{"code":400,"message":"User location is not supported for the API use.",)"
+       R"("status":"FAILED_PRECONDITION"}})",
+       400, "User location is not supported for the API use.", ErrorCause::Region},
+      {R"({"error":{"message":"m","type":"invalid_request_error","param":"messages",)"
+       R"("code":"context_length_exceeded"}})",
+       0, "m", ErrorCause::TooLong},
+      {R"({"error":{"message":"This is not a chat model and thus not supported in the )"
+       R"(v1/chat/completions endpoint.","param":"model","code":null}})",
+       0, "This is not a chat model and thus not supported in the v1/chat/completions endpoint.",
+       ErrorCause::NotChatModel, 404},
+      {R"({"error":{"message":"Incorrect API key provided"}})", 0, "Incorrect API key provided",
+       ErrorCause::KeyProblem, 401},
+      {R"({"error":{"message":"x","type":"server_error","param":null,"code":null}})", 0, "x",
+       ErrorCause::ServerError, 500},
+      {R"({"error":{"code":18446744073709551615,"message":1}})", 0, std::nullopt,
+       ErrorCause::Other},
+      {R"({"error":"flat"})", 0, std::nullopt, ErrorCause::Other},
+      {R"([])", std::nullopt, std::nullopt, ErrorCause::Other},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -232,8 +314,7 @@ TEST(GeminiReply, TextsSkipThoughtsAndErrorsFallBackOnUnavailability) {
     if (!error) continue;
     EXPECT_EQ(error->code, *c.code);
     EXPECT_EQ(error->message, c.message);
-    EXPECT_EQ(is_model_unavailable(error->code, error->message.value_or("Gemini Error")),
-              c.unavailable);
+    EXPECT_EQ(error_cause(*error, c.http_status), c.cause);
   }
 }
 

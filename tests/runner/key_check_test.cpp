@@ -69,8 +69,36 @@ TEST(KeyCheck, AsksOnlyTheProvidersOwnAddressWithTheStoredKey) {
                           R"("type.googleapis.com/google.rpc.ErrorInfo",)"
                           R"("reason":"SERVICE_DISABLED","domain":"googleapis.com"}]}}])"));
   EXPECT_EQ(daemon.get("/api/key-check").body, R"({"ok":false,"reason":"service_disabled"})");
+  // Where the service is not offered, the key is not to blame.
+  openai.on("/v1/models",
+            scripted(403, R"({"error":{"code":"unsupported_country_region_territory",)"
+                          R"("message":"Country, region, or territory not supported",)"
+                          R"("param":null,"type":"request_forbidden"}})"));
+  EXPECT_EQ(daemon.get("/api/key-check").body, R"({"ok":false,"reason":"region"})");
   // Only GET: another method is a page lookup.
   EXPECT_EQ(daemon.post("/api/key-check", "").header("Content-Type"), "text/html; charset=utf-8");
+}
+
+// Gemini's key check goes through its native listing, which answers a region block in its own
+// shape.
+TEST(KeyCheck, AGeminiRegionBlockIsNamedAsSuch) {
+  FakeHttpServer gemini;
+  gemini.on("/v1beta/models",
+            scripted(400, R"({"error":{"code":400,"message":"User location is not supported for )"
+                          R"(the API use.","status":"FAILED_PRECONDITION"}})"));
+  gemini.on("/v1beta/models",
+            scripted(200, R"({"models":[{"name":"models/gemini-4.1-flash",)"
+                          R"("supportedGenerationMethods":["generateContent"]}]})"));
+  Daemon::Setup setup;
+  setup.settings_text = R"({"provider":"gemini","gemini_key":"AIzaSyKEY"})";
+  setup.env = {{"ZANLI_GEMINI_API_ROOT", gemini.base_url()}};
+  Daemon daemon(setup);
+
+  EXPECT_EQ(daemon.get("/api/key-check").body, R"({"ok":false,"reason":"region"})");
+  EXPECT_EQ(daemon.get("/api/key-check").body, R"({"ok":true,"provider":"gemini","models":1})");
+  ASSERT_EQ(gemini.request_count(), 2u);
+  EXPECT_EQ(gemini.requests()[0].path(), "/v1beta/models");
+  EXPECT_EQ(gemini.requests()[0].header("x-goog-api-key"), "AIzaSyKEY");
 }
 
 }  // namespace

@@ -54,17 +54,37 @@ class ModelsApi : public ::testing::Test {
   std::unique_ptr<Daemon> daemon_;
 };
 
-TEST_F(ModelsApi, ListsAtTheStoredEndpointWithTheStoredKey) {
-  service_.on("/v1beta/openai/models",
-              scripted(200, R"({"data":[{"id":"models/gemini-3.7-flash"},{"id":"gemini-x"}]})"));
+// Gemini is listed through its native listing, whose entries say which methods each model
+// supports; here Google has retired the three built-in names.
+TEST_F(ModelsApi, ListsGeminiNativelyWithTheStoredKeyAndProposesAListedModel) {
+  service_.on(
+      "/v1beta/models",
+      scripted(200, R"({"models":[{"name":"models/embedding-gecko-001","version":"001",)"
+                    R"("supportedGenerationMethods":["embedText","countTextTokens"]},)"
+                    R"({"name":"models/gemini-4.1-pro","version":"4.1",)"
+                    R"("supportedGenerationMethods":["generateContent","countTokens"]},)"
+                    R"({"name":"models/gemini-4.1-flash","version":"001","displayName":)"
+                    R"("Gemini 4.1 Flash","inputTokenLimit":1048576,"outputTokenLimit":65536,)"
+                    R"("supportedGenerationMethods":["generateContent","countTokens",)"
+                    R"("createCachedContent","batchGenerateContent"]},)"
+                    R"({"name":"models/gemini-4.1-flash-live-001",)"
+                    R"("supportedGenerationMethods":["bidiGenerateContent"]},)"
+                    R"({"name":"models/aqa","supportedGenerationMethods":["generateAnswer"]},)"
+                    R"({"name":"models/veo-3.0-generate-001",)"
+                    R"("supportedGenerationMethods":["predictLongRunning"]},)"
+                    R"({"name":"models/gemma-3-27b-it",)"
+                    R"("supportedGenerationMethods":["generateContent","countTokens"]}]})"));
   const Reply reply = daemon_->get("/api/models");
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(reply.header("Content-Type"), "application/json");
-  EXPECT_EQ(reply.body, R"({"count":2,"endpoint":")" + service_.base_url() +
-                            R"(/v1beta/openai","models":["gemini-3.7-flash","gemini-x"],)"
-                            R"("provider":"gemini","recommended":"gemini-3.7-flash"})");
+  EXPECT_EQ(reply.body,
+            R"({"count":3,"endpoint":")" + service_.base_url() +
+                R"(/v1beta/openai","models":["gemini-4.1-pro","gemini-4.1-flash",)"
+                R"("gemma-3-27b-it"],"provider":"gemini","recommended":"gemini-4.1-flash"})");
   EXPECT_EQ(last_listing().method, "GET");
-  EXPECT_EQ(last_listing().header("authorization"), "Bearer AIzaSySTORED");
+  EXPECT_EQ(last_listing().path(), "/v1beta/models");
+  EXPECT_EQ(last_listing().header("x-goog-api-key"), "AIzaSySTORED");
+  EXPECT_FALSE(last_listing().headers.count("authorization"));
 }
 
 TEST_F(ModelsApi, OpenAiWithoutAnOpenAiKeySendsNoAuthorization) {
@@ -96,8 +116,8 @@ TEST_F(ModelsApi, TrailingSlashesAndEncodingsGiveTheSameAddress) {
 
 TEST_F(ModelsApi, OffersOnlyModelsThatCanChatFromEveryPage) {
   // Gemini's native listing form, two pages; OpenAI's, with every kind of model.
-  service_.on("/v1beta/openai/models", [](const RecordedRequest& request) {
-    if (request.query().empty()) {
+  service_.on("/v1beta/models", [](const RecordedRequest& request) {
+    if (request.query().find("pageToken") == std::string::npos) {
       return scripted(200, R"({"models":[{"name":"models/gemini-3.7-flash",)"
                            R"("supportedGenerationMethods":["generateContent","countTokens"]},)"
                            R"({"name":"models/text-embedding-004",)"
@@ -113,14 +133,19 @@ TEST_F(ModelsApi, OffersOnlyModelsThatCanChatFromEveryPage) {
                             R"({"id":"gpt-4o-transcribe"},{"id":"gpt-4o-realtime-preview"},)"
                             R"({"id":"dall-e-3"},{"id":"gpt-image-1"},)"
                             R"({"id":"omni-moderation-latest"},{"id":"gpt-4o-mini-tts"},)"
-                            R"({"id":"gpt-audio"},{"id":"o4-mini"}]})"));
+                            R"({"id":"gpt-audio"},{"id":"o4-mini"},{"id":"davinci-002"},)"
+                            R"({"id":"gpt-3.5-turbo-instruct"},{"id":"o3-pro"},)"
+                            R"({"id":"o4-mini-deep-research"},{"id":"codex-mini-latest"},)"
+                            R"({"id":"computer-use-preview"},{"id":"sora-2"},)"
+                            R"({"id":"gpt-4o-search-preview"}]})"));
 
   const json native = json::parse(daemon_->get("/api/models").body);
   EXPECT_EQ(native["models"], json::array({"gemini-3.7-flash", "gemini-3.5-flash-lite"}));
-  EXPECT_EQ(last_listing().target, "/v1beta/openai/models?pageToken=page%202%2F%2B");
-  EXPECT_EQ(last_listing().header("authorization"), "Bearer AIzaSySTORED");
+  EXPECT_EQ(last_listing().target, "/v1beta/models?pageSize=1000&pageToken=page%202%2F%2B");
+  EXPECT_EQ(last_listing().header("x-goog-api-key"), "AIzaSySTORED");
   const json openai = json::parse(daemon_->get("/api/models?provider=openai&api_key=k").body);
-  EXPECT_EQ(openai["models"], json::array({"gpt-4o-mini", "o4-mini"}));
+  // Search models stay: the app sends them without a temperature.
+  EXPECT_EQ(openai["models"], json::array({"gpt-4o-mini", "o4-mini", "gpt-4o-search-preview"}));
 }
 
 TEST(ListingAddress, OnlyOutsideHttpAddressesMayBeNamed) {
@@ -188,7 +213,7 @@ TEST_F(ModelsApi, PostTakesItsInputsFromTheJsonBody) {
   answer = json::parse(daemon_->post("/api/models", "provider=openai").body);
   EXPECT_EQ(answer["provider"], "gemini");
   EXPECT_EQ(answer["recommended"], "gemini-3.8-flash");
-  EXPECT_EQ(last_listing().header("authorization"), "Bearer AIzaSySTORED");
+  EXPECT_EQ(last_listing().header("x-goog-api-key"), "AIzaSySTORED");
 
   // Another method asks nothing either, even with a query.
   answer = json::parse(send_request(daemon_->port(), "PUT", "/api/models?provider=openai").body);
@@ -213,8 +238,8 @@ TEST_F(ModelsApi, AFailedListingIsAnEmptyList) {
 // The listing's curl, started while the daemon holds its listening socket and the phone's
 // connection, gets standard input, output and error and nothing else.
 TEST_F(ModelsApi, CurlOfAListingInheritsOnlyTheStandardStreams) {
-  service_.on("/v1beta/openai/models",
-              scripted(200, R"({"data":[]})", "application/json", std::chrono::seconds(3)));
+  service_.on("/v1beta/models",
+              scripted(200, R"({"models":[]})", "application/json", std::chrono::seconds(3)));
   std::thread phone([this] { daemon_->get("/api/models"); });
   ASSERT_TRUE(service_.wait_for_requests(1, std::chrono::seconds(30)));
   // The phone's connection is open without close-on-exec (the HTTP library's choice), so only

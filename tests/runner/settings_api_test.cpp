@@ -114,7 +114,15 @@ TEST(SettingsApi, DecidesProviderAndModelFromTheKeyAndTheProvider) {
        "sk-proj-xyz",
        ""},
       {{{"api_key", "gsk_groq"}}, "gemini", "gemini-3.8-flash", GEMINI_BASE, "", ""},
+      // A Gemini model picked from the listing is kept, whatever its name; another family's
+      // name is not.
       {{{"api_key", ""}, {"provider", "gemini"}, {"model", "gemini-2.5-flash"}},
+       "gemini",
+       "gemini-2.5-flash",
+       GEMINI_BASE,
+       "",
+       ""},
+      {{{"api_key", ""}, {"provider", "gemini"}, {"model", "gpt-4o"}},
        "gemini",
        "gemini-3.8-flash",
        GEMINI_BASE,

@@ -290,39 +290,104 @@ TEST(TranscribeRecording, GeminiAnswerShapes) {
   }
 }
 
-TEST(TranscribeRecording, DeclinedRecordingsAndQuotaRepliesAreSaidPlainly) {
+// Every cause a dictation can meet, in the service's official shapes: what the user reads, how
+// often the recording went up, and that the next dictation is answered.
+TEST(TranscribeRecording, EveryCauseIsSaidInWordsAndTheNextDictationIsAnswered) {
   struct Case {
     std::string name;
     ScriptedResponse answer;
     std::string message;
     std::size_t uploads;
+    bool openai_key;  // Whisper could answer, but is not asked for a reply that settles it
   };
   const std::vector<Case> cases = {
       {"prompt blocked",
        test::respond(200, R"({"promptFeedback":{"blockReason":"PROHIBITED_CONTENT"},)"
                           R"("usageMetadata":{"promptTokenCount":900}})"),
-       "Gemini declined to transcribe this recording (PROHIBITED_CONTENT).", 1},
+       "Gemini declined to transcribe this recording: the service does not allow this content.", 1,
+       true},
       {"stopped for safety without text",
        test::respond(200, R"({"candidates":[{"finishReason":"SAFETY","index":0}]})"),
-       "Gemini declined to transcribe this recording (SAFETY).", 1},
+       "Gemini declined to transcribe this recording: the service's safety filter stopped it.", 1,
+       true},
+      {"stopped for the language",
+       test::respond(200, R"({"candidates":[{"finishReason":"LANGUAGE","index":0}]})"),
+       "Gemini declined to transcribe this recording: the model does not support this language.", 1,
+       true},
+      // Where the service is not offered, every model refuses alike: one upload.
+      {"region",
+       test::respond(400, R"({"error":{"code":400,"message":"User location is not supported )"
+                          R"(for the API use.","status":"FAILED_PRECONDITION"}})"),
+       "⚠️ Google Gemini is not available in the region this console connects from.\n\n👉 "
+       "Press "
+       "[L1]/[R1] to use the other service.",
+       1, true},
       // A quota reply is Gemini's, whatever provider the chat uses: never OpenAI's credits.
       {"free-tier quota",
        test::respond(429, R"({"error":{"code":429,"message":"You exceeded your current quota, )"
                           R"(please check your plan and billing details.",)"
                           R"("status":"RESOURCE_EXHAUSTED"}})"),
-       classify_error("gemini", "exceeded your current quota"), 3},
+       classify_error("gemini", "exceeded your current quota"), 3, false},
+      {"quota with limit 0",
+       test::respond(429, R"({"error":{"code":429,"message":"You exceeded your current quota.\n)"
+                          R"(* Quota exceeded for metric: generativelanguage.googleapis.com/)"
+                          R"(generate_content_free_tier_requests, limit: 0, model: x",)"
+                          R"("status":"RESOURCE_EXHAUSTED"}})"),
+       "⚠️ This key has no free quota for the model gemini-3.7-flash (its limit is 0), so "
+       "waiting "
+       "does not help.\n\n👉 Choose another model on the phone (scan [SELECT]), or press "
+       "[L1]/[R1] to switch provider.",
+       3, false},
+      {"internal error",
+       test::respond(500, R"({"error":{"code":500,"message":"An internal error has occurred. )"
+                          R"(Please retry or report in https://developers.generativeai.google/)"
+                          R"(guide/troubleshooting","status":"INTERNAL"}})"),
+       "⚠️ Google Gemini had an internal error. Please try again.", 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Services services;
-    services.server.on(MODEL_PATH, c.answer, true);
-    // With an OpenAI key for the declined ones: Whisper is not asked either.
-    AiSettings settings = keys("", "AIzaGem", c.uploads == 1 ? "sk-open" : "");
+    for (std::size_t i = 0; i < c.uploads; ++i) services.server.on(MODEL_PATH, c.answer);
+    services.server.on(MODEL_PATH, gemini_says("next words"), true);
+    AiSettings settings = keys("", "AIzaGem", c.openai_key ? "sk-open" : "");
     settings.provider = "openai";
     const auto result = transcribe_recording(settings, services.wav);
     EXPECT_EQ(result, TranscriptionResult::failure(c.message));
     EXPECT_EQ(services.server.request_count(), c.uploads);
+    EXPECT_EQ(result.text.find("{\""), std::string::npos);
+    EXPECT_EQ(result.text.find("http"), std::string::npos);
+
+    EXPECT_EQ(transcribe_recording(settings, services.wav),
+              TranscriptionResult::recognised("next words"));
   }
+}
+
+// The chat's own Gemini model answers dictation first, so a model picked on the phone or kept
+// by the auto-heal still transcribes after Google retires the built-in names.
+TEST(TranscribeRecording, TheChatsGeminiModelIsAskedFirst) {
+  Services services;
+  services.server.on(MODEL_PATH + "gemini-4.1-flash:", gemini_says("from the chosen model"));
+  AiSettings settings = keys("", "AIzaGem", "");
+  settings.provider = "gemini";
+  settings.model = "gemini-4.1-flash";
+  EXPECT_EQ(transcribe_recording(settings, services.wav),
+            TranscriptionResult::recognised("from the chosen model"));
+  EXPECT_EQ(services.paths(),
+            std::vector<std::string>{MODEL_PATH + "gemini-4.1-flash:generateContent"});
+
+  // Gemma takes no audio, and an OpenAI record's model is no Gemini model.
+  settings.model = "gemma-3-27b-it";
+  EXPECT_EQ(
+      audio_model_chain(settings),
+      (std::vector<std::string>{"gemini-3.8-flash", "gemini-3.5-flash-lite", "gemini-3.7-flash"}));
+  settings.model = "gemini-3.7-flash";
+  EXPECT_EQ(
+      audio_model_chain(settings),
+      (std::vector<std::string>{"gemini-3.7-flash", "gemini-3.8-flash", "gemini-3.5-flash-lite"}));
+  settings.provider = "openai";
+  EXPECT_EQ(
+      audio_model_chain(settings),
+      (std::vector<std::string>{"gemini-3.8-flash", "gemini-3.5-flash-lite", "gemini-3.7-flash"}));
 }
 
 TEST(TranscribeRecording, WhisperFailures) {

@@ -73,6 +73,45 @@ std::string_view service_title(ProviderName service) {
   return service == ProviderName::OpenAi ? "OpenAI" : "Google Gemini";
 }
 
+std::string the_model(std::string_view model) {
+  return model.empty() ? std::string("this model") : "the model " + std::string(model);
+}
+
+std::string region_message(ProviderName service) {
+  return "⚠️ " + std::string(service_title(service)) +
+         " is not available in the region this console connects from.\n\n👉 Press [L1]/[R1] to "
+         "use the other service.";
+}
+
+std::string zero_quota_message(std::string_view model) {
+  return "⚠️ This key has no free quota for " + the_model(model) +
+         " (its limit is 0), so waiting does not help.\n\n👉 Choose another model on the phone "
+         "(scan [SELECT]), or press [L1]/[R1] to switch provider.";
+}
+
+std::string server_error_message(ProviderName service) {
+  return "⚠️ " + std::string(service_title(service)) +
+         " had an internal error. Please try again.";
+}
+
+std::string model_missing_message(ProviderName service, std::string_view model) {
+  return "⚠️ " + std::string(service_title(service)) + " does not offer " + the_model(model) +
+         " (any more, or not to this key).\n\n👉 Choose another model on the phone (scan "
+         "[SELECT]).";
+}
+
+std::string not_chat_model_message(std::string_view model) {
+  const std::string subject = model.empty() ? "This model" : "The model " + std::string(model);
+  return "⚠️ " + subject +
+         " cannot chat through chat completions.\n\n👉 Choose another model on the phone (scan "
+         "[SELECT]).";
+}
+
+std::string too_long_message() {
+  return "⚠️ This prompt, with the conversation before it, is too long for the model.\n\n👉 "
+         "Send a shorter prompt, or clear the chat with [B].";
+}
+
 // What the error document's fields say, before any of its words are read.
 std::optional<std::string> classify_by_fields(ProviderName service, const ServiceError& error) {
   const bool gemini = service != ProviderName::OpenAi;
@@ -125,8 +164,34 @@ std::string classify_error(std::string_view provider, std::string_view raw_error
 
 std::string classify_service_error(ProviderName service, const ServiceError& error,
                                    std::string_view fallback) {
-  if (auto message = classify_by_fields(service, error)) return std::move(*message);
-  return classify_error(provider_field(service), error.message.value_or(std::string(fallback)));
+  return explain_service_error(service, error, fallback).text;
+}
+
+ExplainedError explain_service_error(ProviderName service, const ServiceError& error,
+                                     std::string_view fallback, std::string_view model,
+                                     int http_status) {
+  const ErrorCause cause = error_cause(error, http_status);
+  switch (cause) {
+    case ErrorCause::Region:
+      return {region_message(service), cause};
+    case ErrorCause::ZeroQuota:
+      return {zero_quota_message(model), cause};
+    case ErrorCause::ServerError:
+      return {server_error_message(service), cause};
+    case ErrorCause::ModelMissing:
+      return {model_missing_message(service, model), cause};
+    case ErrorCause::NotChatModel:
+      return {not_chat_model_message(model), cause};
+    case ErrorCause::TooLong:
+      return {too_long_message(), cause};
+    case ErrorCause::Busy:
+      return {overload_message(), cause};
+    default:
+      break;
+  }
+  if (auto message = classify_by_fields(service, error)) return {std::move(*message), cause};
+  return {classify_error(provider_field(service), error.message.value_or(std::string(fallback))),
+          cause};
 }
 
 std::string unreadable_reply_message(ProviderName service, int http_status) {
@@ -136,8 +201,42 @@ std::string unreadable_reply_message(ProviderName service, int http_status) {
          status + "). Please try again in a moment.";
 }
 
+std::string_view stop_reason_words(std::string_view reason) {
+  struct Words {
+    std::string_view reason;
+    std::string_view words;
+  };
+  static constexpr Words TABLE[] = {
+      {"MAX_TOKENS", "it reached the length limit"},
+      {"length", "it reached the length limit"},
+      {"SAFETY", "the service's safety filter stopped it"},
+      {"content_filter", "the service's safety filter stopped it"},
+      {"IMAGE_SAFETY", "the service's safety filter stopped an image in it"},
+      {"RECITATION", "it was repeating a published source word for word"},
+      {"IMAGE_RECITATION", "it was repeating a published image"},
+      {"LANGUAGE", "the model does not support this language"},
+      {"BLOCKLIST", "it contained words the service blocks"},
+      {"PROHIBITED_CONTENT", "the service does not allow this content"},
+      {"IMAGE_PROHIBITED_CONTENT", "the service does not allow this image content"},
+      {"SPII", "it could have revealed sensitive personal information"},
+      {"MALFORMED_FUNCTION_CALL", "the model tried to use a tool, which this app does not offer"},
+      {"UNEXPECTED_TOOL_CALL", "the model tried to use a tool, which this app does not offer"},
+      {"TOO_MANY_TOOL_CALLS", "the model tried to use a tool, which this app does not offer"},
+      {"tool_calls", "the model tried to use a tool, which this app does not offer"},
+      {"function_call", "the model tried to use a tool, which this app does not offer"},
+      {"IMAGE_OTHER", "the model could not make an image"},
+      {"NO_IMAGE", "the model could not make an image"},
+      {"MISSING_THOUGHT_SIGNATURE", "the service lost track of the model's reasoning"},
+  };
+  for (const Words& entry : TABLE) {
+    if (entry.reason == reason) return entry.words;
+  }
+  return "the service did not say why";
+}
+
 std::string prompt_blocked_message(std::string_view block_reason) {
-  return "Gemini declined this prompt (" + std::string(block_reason) + "); rephrasing it may help.";
+  return "Gemini declined this prompt: " + std::string(stop_reason_words(block_reason)) +
+         ". Rephrasing it may help.";
 }
 
 std::string answer_stop_line(std::string_view finish_reason, std::string_view finish_message) {
@@ -147,13 +246,12 @@ std::string answer_stop_line(std::string_view finish_reason, std::string_view fi
   if (finish_reason == "SAFETY" || finish_reason == "content_filter") {
     return "[Answer stopped by the service's safety filter.]";
   }
-  if (finish_reason == "RECITATION") {
-    return "[Answer stopped: it was repeating a published source word for word.]";
-  }
-  if (!trim(finish_message).empty()) {
+  // OTHER and reasons newer than this build carry the service's own sentence, when it gave one.
+  const std::string_view words = stop_reason_words(finish_reason);
+  if (words == stop_reason_words({}) && !trim(finish_message).empty()) {
     return "[Answer stopped: " + std::string(trim(finish_message)) + "]";
   }
-  return "[Answer stopped early (" + std::string(finish_reason) + ").]";
+  return "[Answer stopped: " + std::string(words) + ".]";
 }
 
 }  // namespace zanli

@@ -23,10 +23,25 @@ std::string classify_error(std::string_view provider, std::string_view raw_error
 std::string classify_service_error(ProviderName service, const ServiceError& error,
                                    std::string_view fallback);
 
+// The message for an error document together with its cause, so that a caller can add advice
+// only where it fits (the key tip after key problems) and decide whether another model may
+// answer. `model` is the model that was asked (empty when none), `http_status` the reply's
+// status (0 when unknown).
+struct ExplainedError {
+  std::string text;
+  ErrorCause cause = ErrorCause::Other;
+};
+ExplainedError explain_service_error(ProviderName service, const ServiceError& error,
+                                     std::string_view fallback, std::string_view model = {},
+                                     int http_status = 0);
+
 // A reply that is neither an answer nor an error document: one plain sentence with the HTTP
 // status (0 when curl saw none), never the reply itself.
 std::string unreadable_reply_message(ProviderName service, int http_status);
 
+// A stop or block reason (Gemini's FinishReason and BlockReason, OpenAI's finish_reason) in
+// words, lower case and without a full stop; the enum names are never shown.
+std::string_view stop_reason_words(std::string_view reason);
 // Gemini declined the prompt itself (promptFeedback.blockReason).
 std::string prompt_blocked_message(std::string_view block_reason);
 // The line under an answer that stopped early: Gemini's finishReason (with its finishMessage)

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/overrides.h"
 #include "text/json_text.h"
 #include "text/utf8.h"
 
@@ -15,9 +16,24 @@ using nlohmann::json;
 
 constexpr std::string_view MODELS_PREFIX = "models/";
 
-constexpr std::array<std::string_view, 10> NON_CHAT_WORDS = {
-    "embed",    "whisper", "tts",   "audio",      "transcribe",
-    "realtime", "dall-e",  "image", "moderation", "speech"};
+// Words in the ids of models that answer something other than a chat: media, speech, embeddings,
+// moderation, live sessions, and OpenAI's completions-only and Responses-only models.
+constexpr std::array<std::string_view, 18> NON_CHAT_WORDS = {
+    "embed",   "whisper", "tts",           "audio",        "transcribe", "realtime",
+    "dall-e",  "image",   "moderation",    "speech",       "live",       "-instruct",
+    "davinci", "babbage", "deep-research", "computer-use", "codex",      "video"};
+// Families named by how their ids begin: Google's video and image makers and its retrieval model,
+// OpenAI's video model.
+constexpr std::array<std::string_view, 4> NON_CHAT_FAMILIES = {"veo", "imagen", "aqa", "sora"};
+
+// OpenAI's "-pro" reasoning models (o1-pro, o3-pro, gpt-5-pro) answer only the Responses API;
+// Gemini's "-pro" models chat.
+bool is_responses_only_pro(std::string_view lowered) {
+  const bool openai_family =
+      starts_with(lowered, "gpt-") || (lowered.size() > 1 && lowered[0] == 'o' &&
+                                       std::isdigit(static_cast<unsigned char>(lowered[1])));
+  return openai_family && contains(lowered, "-pro");
+}
 
 // Whether a native listing entry can answer generateContent; entries that do not say are judged
 // by name.
@@ -68,7 +84,10 @@ bool is_chat_model_id(std::string_view id) {
   for (const std::string_view word : NON_CHAT_WORDS) {
     if (contains(lowered, word)) return false;
   }
-  return true;
+  for (const std::string_view family : NON_CHAT_FAMILIES) {
+    if (starts_with(lowered, family)) return false;
+  }
+  return !is_responses_only_pro(lowered);
 }
 
 RunResult fetch_model_listing(const std::string& base, const std::string& key, ListingClient client,
@@ -84,9 +103,17 @@ RunResult fetch_model_listing(const std::string& base, const std::string& key, L
   if (daemon) call.options.insert(call.options.end(), {"--proto", "=http,https"});
   for (std::string& option : curl_limit_options(limits)) call.options.push_back(std::move(option));
   if (daemon) call.options.insert(call.options.end(), {"-w", "%{stderr}%{http_code}"});
-  call.url = base + "/models";
-  if (!page_token.empty()) call.url += "?pageToken=" + url_encoded(page_token);
-  if (!key.empty()) call.headers.push_back("Authorization: Bearer " + key);
+  // Gemini's own listing, not the compatible one: only it says which models can generateContent.
+  const bool native_gemini = base == gemini_compat_base_url();
+  if (native_gemini) {
+    call.url = gemini_api_root() + "/v1beta/models?pageSize=1000";
+    if (!page_token.empty()) call.url += "&pageToken=" + url_encoded(page_token);
+    if (!key.empty()) call.headers.push_back("x-goog-api-key: " + key);
+  } else {
+    call.url = base + "/models";
+    if (!page_token.empty()) call.url += "?pageToken=" + url_encoded(page_token);
+    if (!key.empty()) call.headers.push_back("Authorization: Bearer " + key);
+  }
   RunOptions run_options;
   run_options.max_stdout_bytes = MAX_LISTING_BYTES;
   return run_curl(call, run_options);

@@ -22,7 +22,10 @@ inline constexpr std::size_t MAX_LISTING_BYTES = 1024 * 1024;
 // HTTP status (standard output stays the listing alone). Either way an answer longer than
 // MAX_LISTING_BYTES is stopped (stdout_over_limit). extra_options go to curl as they are.
 enum class ListingClient { App, Daemon };
-// One page; a page token (from the previous page's nextPageToken) asks for the next one.
+// One page; a page token (from the previous page's nextPageToken) asks for the next one. The
+// Gemini compatible base (GEMINI_COMPAT_BASE_URL) is asked through Gemini's native listing
+// ({GEMINI_API_ROOT}/v1beta/models, the key in x-goog-api-key), whose entries name the methods
+// each model supports; every other base gets GET {base}/models with a bearer key.
 RunResult fetch_model_listing(const std::string& base, const std::string& key, ListingClient client,
                               const CurlLimits& limits = MODEL_LIST_LIMITS,
                               const std::string& page_token = {},
@@ -31,8 +34,8 @@ RunResult fetch_model_listing(const std::string& base, const std::string& key, L
 // How the answer is read. Both take "data"[].id (the OpenAI form), else "models"[].name (Gemini's
 // native form), without a leading "models/", and keep only models that can chat: a native entry
 // must list "generateContent" among its supportedGenerationMethods (when it names them), and
-// no id may be one of OpenAI's embedding, audio, speech, transcription, realtime, image or
-// moderation models. Neither reads a document nested deeper than MAX_REQUEST_JSON_DEPTH.
+// every id must pass is_chat_model_id. Neither reads a document nested deeper than
+// MAX_REQUEST_JSON_DEPTH.
 enum class ListingReading { App, Daemon };
 struct ListingContent {
   bool is_json = false;
@@ -43,7 +46,9 @@ struct ListingContent {
 };
 ListingContent read_model_listing(std::string_view answer, ListingReading reading);
 
-// Whether a listed model id can answer a chat (by name: OpenAI lists every kind of model).
+// Whether a listed model id can answer a chat completion, by name (OpenAI lists every kind of
+// model): not a video, image, audio, realtime, speech, transcription, embedding, moderation or
+// live model, nor a completions-only or Responses-only one. Both programs offer only these.
 bool is_chat_model_id(std::string_view id);
 
 // A listing may run over several pages (Gemini's native form); at most this many are asked.

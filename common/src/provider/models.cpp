@@ -29,31 +29,37 @@ bool is_accepted_gemini_model(std::string_view model) {
          ACCEPTED_GEMINI_MODELS.end();
 }
 
+bool is_gemini_family_model(std::string_view model) {
+  return starts_with(model, "gemini") || is_gemma_model(model);
+}
+
+bool is_gemma_model(std::string_view model) {
+  return starts_with(model, "gemma");
+}
+
 std::string repaired_gemini_model(std::string_view model) {
-  return std::string(is_accepted_gemini_model(model) ? model : DEFAULT_GEMINI_MODEL);
+  return std::string(is_gemini_family_model(model) ? model : DEFAULT_GEMINI_MODEL);
 }
 
 std::string repaired_openai_model(std::string_view model) {
-  const bool usable = !starts_with(model, "gemini") && !trim(model).empty();
+  const bool usable = !is_gemini_family_model(model) && !trim(model).empty();
   return std::string(usable ? model : DEFAULT_OPENAI_MODEL);
 }
 
-GeminiModelChain gemini_model_chain(std::string_view stored_model) {
-  if (!is_accepted_gemini_model(stored_model)) return DEFAULT_GEMINI_CHAIN;
-  GeminiModelChain chain{};
-  std::size_t next = 0;
-  chain[next++] = stored_model;
+std::vector<std::string> gemini_model_chain(std::string_view stored_model) {
+  std::vector<std::string> chain;
+  chain.emplace_back(trim(stored_model).empty() ? DEFAULT_GEMINI_MODEL : stored_model);
   for (const std::string_view model : DEFAULT_GEMINI_CHAIN) {
-    if (model != stored_model) chain[next++] = model;
+    if (model != chain.front()) chain.emplace_back(model);
   }
   return chain;
 }
 
 std::string choose_listed_model(std::string_view provider, const std::vector<std::string>& models,
                                 ModelChoice choice) {
-  const bool replacement = choice == ModelChoice::Replacement;
   if (provider_name(provider) == ProviderName::OpenAi) {
-    if (replacement) {
+    // The phone page proposes the default even when the listing (which can fail) lacks it.
+    if (choice == ModelChoice::Replacement) {
       if (const auto* listed = first_listed(PREFERRED_OPENAI_MODELS, models)) {
         return std::string(*listed);
       }
@@ -63,10 +69,11 @@ std::string choose_listed_model(std::string_view provider, const std::vector<std
   if (const auto* listed = first_listed(ACCEPTED_GEMINI_MODELS, models)) {
     return std::string(*listed);
   }
-  if (replacement) {
-    for (const std::string& name : models) {
-      if (contains(name, "flash") && contains(name, "gemini")) return name;
-    }
+  for (const std::string& name : models) {
+    if (contains(name, "flash") && starts_with(name, "gemini")) return name;
+  }
+  for (const std::string& name : models) {
+    if (starts_with(name, "gemini")) return name;
   }
   return std::string(DEFAULT_GEMINI_MODEL);
 }

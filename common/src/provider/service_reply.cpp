@@ -63,14 +63,72 @@ std::optional<ServiceError> find_service_error(const json& document) {
     for (const json& detail : *details) {
       std::string reason = string_or_empty(json_member(detail, "reason"));
       if (!reason.empty()) found.reasons.push_back(std::move(reason));
+      const json* violations = json_member(detail, "violations");
+      if (violations == nullptr || !violations->is_array()) continue;
+      for (const json& violation : *violations) {
+        const json* value = json_member(violation, "quotaValue");
+        if (value == nullptr) continue;
+        // An int64 travels as a JSON string in Google's JSON mapping.
+        if ((value->is_string() && value->get<std::string>() == "0") ||
+            (value->is_number_integer() && value->get<std::int64_t>() == 0)) {
+          found.zero_quota = true;
+        }
+      }
     }
   }
   return found;
 }
 
-bool is_model_unavailable(std::int64_t code, std::string_view message) {
-  return code == 503 || code == 404 || contains(message, "high demand") ||
-         contains(message, "UNAVAILABLE") || contains(message, "not found");
+ErrorCause error_cause(const ServiceError& error, int http_status) {
+  const std::string message = to_lower(error.message.value_or(""));
+  const auto named = [&error](std::string_view name) {
+    return error.code_name == name || error.type == name;
+  };
+  const auto has_reason = [&error](std::string_view reason) {
+    for (const std::string& found : error.reasons) {
+      if (found == reason) return true;
+    }
+    return false;
+  };
+  const auto status_is = [&](int code) { return error.code == code || http_status == code; };
+
+  if (named("unsupported_country_region_territory") ||
+      contains(message, "location is not supported") ||
+      contains(message, "country, region, or territory not supported")) {
+    return ErrorCause::Region;
+  }
+  if (has_reason("SERVICE_DISABLED") || has_reason("API_KEY_INVALID") || named("invalid_api_key") ||
+      error.status == "UNAUTHENTICATED" || error.status == "PERMISSION_DENIED" || status_is(401) ||
+      contains(message, "api key not valid") || contains(message, "incorrect api key")) {
+    return ErrorCause::KeyProblem;
+  }
+  if (named("context_length_exceeded") || contains(message, "maximum context length") ||
+      contains(message, "exceeds the maximum number of tokens")) {
+    return ErrorCause::TooLong;
+  }
+  if (contains(message, "not a chat model") ||
+      contains(message, "only supported in v1/responses") || contains(message, "v1/completions")) {
+    return ErrorCause::NotChatModel;
+  }
+  const bool exhausted = error.status == "RESOURCE_EXHAUSTED" || status_is(429);
+  if (exhausted && (error.zero_quota || contains(message, "limit: 0"))) {
+    return ErrorCause::ZeroQuota;
+  }
+  if (named("insufficient_quota")) return ErrorCause::Other;
+  if (exhausted || named("rate_limit_exceeded")) return ErrorCause::RateLimited;
+  if (named("model_not_found") || error.status == "NOT_FOUND" || status_is(404) ||
+      contains(message, "does not exist") || contains(message, "is not found") ||
+      contains(message, "no longer available")) {
+    return ErrorCause::ModelMissing;
+  }
+  if (error.status == "UNAVAILABLE" || status_is(503) || contains(message, "high demand") ||
+      contains(message, "overloaded")) {
+    return ErrorCause::Busy;
+  }
+  if (error.status == "INTERNAL" || status_is(500) || named("server_error")) {
+    return ErrorCause::ServerError;
+  }
+  return ErrorCause::Other;
 }
 
 std::vector<std::string> gemini_reply_texts(const json& document) {

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "errors/error_cause.h"
+
 // Reading what the AI services answer: their error documents and Gemini's generateContent reply,
 // for the chat and for dictation alike.
 namespace zanli {
@@ -27,6 +29,8 @@ struct ServiceError {
   // "reason" of each details[] entry ("API_KEY_INVALID", "SERVICE_DISABLED").
   std::string status;
   std::vector<std::string> reasons;
+  // A QuotaFailure detail naming a quota whose value is 0: the key may not use this model at all.
+  bool zero_quota = false;
   // OpenAI: "code" when it is a string ("invalid_api_key"), "type" and "param".
   std::string code_name;
   std::string type;
@@ -34,10 +38,8 @@ struct ServiceError {
 };
 std::optional<ServiceError> find_service_error(const nlohmann::json& document);
 
-// Whether an error means "this model cannot answer now", so that the next model is tried: code
-// 503 or 404, or a message containing "high demand", "UNAVAILABLE" or "not found" (letter case
-// counts).
-bool is_model_unavailable(std::int64_t code, std::string_view message);
+// The cause an error document names; http_status is the reply's HTTP status, 0 when unknown.
+ErrorCause error_cause(const ServiceError& error, int http_status);
 
 // The text parts of a reply, in order, across all candidates: every part whose "text" is a
 // string, except those flagged "thought" (a thinking model's reasoning, not its answer).

@@ -60,11 +60,14 @@ void enter_qr_login(AppState& state) {
 
 void switch_provider_and_save(AppState& state) {
   std::optional<std::string> notice;
-  change_app_settings(state, [&notice](AiSettings& settings) {
-    ProviderSwitch result = switch_provider(settings);
-    settings = std::move(result.settings);
-    notice = std::move(result.notice);
-  });
+  if (!change_app_settings(state, [&notice](AiSettings& settings) {
+        ProviderSwitch result = switch_provider(settings);
+        settings = std::move(result.settings);
+        notice = std::move(result.notice);
+      })) {
+    note_settings_not_saved(state);
+    return;
+  }
   if (notice) {
     append_app_note(state, std::move(*notice));
     state.scroll_offset = 0;
@@ -73,10 +76,13 @@ void switch_provider_and_save(AppState& state) {
 
 void toggle_voice_output(AppState& state) {
   bool was_on = false;
-  change_app_settings(state, [&was_on](AiSettings& settings) {
-    was_on = settings.voice_output;
-    settings.voice_output = !was_on;
-  });
+  if (!change_app_settings(state, [&was_on](AiSettings& settings) {
+        was_on = settings.voice_output;
+        settings.voice_output = !was_on;
+      })) {
+    note_settings_not_saved(state);
+    return;
+  }
   if (was_on) stop_speech(*state.speech);
 }
 

@@ -30,11 +30,12 @@ void apply_transcription_result(AppState& state, TranscriptionResult result) {
 void apply_chat_result(AppState& state, ChatResult result) {
   state.scroll_offset = 0;
   state.thinking = false;
+  if (!result.answered()) forget_unanswered_prompt(state, result.prompt);
   if (!result.ok) {
-    append_app_note(state,
-                    "[!] Request Failed: " + result.text +
-                        "\n\nTip: Scan the Phone QR [SELECT] to configure your Google Gemini or "
-                        "ChatGPT API key.");
+    std::string text = "[!] Request Failed: " + result.text;
+    // The key tip helps only when the key is what failed.
+    if (result.cause == ErrorCause::KeyProblem) text += std::string(KEY_TIP);
+    append_app_note(state, std::move(text));
     return;
   }
   result.text = shorten_answer(std::move(result.text));
@@ -48,8 +49,10 @@ void apply_chat_result(AppState& state, ChatResult result) {
 }
 
 void apply_healed_model(AppState& state, HealedModel healed) {
-  change_app_settings(
-      state, [&healed](AiSettings& settings) { settings.model = std::move(healed.model); });
+  if (!change_app_settings(
+          state, [&healed](AiSettings& settings) { settings.model = std::move(healed.model); })) {
+    note_settings_not_saved(state);
+  }
 }
 
 void apply_update_check_result(AppState& state, UpdateCheckResult result) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "chat/chat_result.h"
 #include "update/update_results.h"
 #include "voice/transcription_result.h"
@@ -7,6 +9,10 @@
 namespace zanli {
 
 struct AppState;
+
+// Under a failure caused by the key (missing, refused, its project lacking the API).
+inline constexpr std::string_view KEY_TIP =
+    "\n\nTip: Scan the Phone QR [SELECT] to configure your Google Gemini or ChatGPT API key.";
 
 // How each job's message changes the app's state; applied whatever screen is shown.
 void apply_transcription_result(AppState& state, TranscriptionResult result);

@@ -1,8 +1,5 @@
 #include "chat/auto_heal.h"
 
-#include <algorithm>
-#include <array>
-
 #include "chat/chat_completion.h"
 #include "process/curl_call.h"
 #include "provider/model_listing.h"
@@ -12,17 +9,6 @@
 namespace zanli {
 
 namespace {
-
-constexpr std::array<std::string_view, 6> MODEL_ERROR_PATTERNS = {
-    "not found",  "is not found",        "does not exist",
-    "deprecated", "no longer available", "model_not_found",
-};
-
-bool is_model_error(std::string_view failure) {
-  const std::string lowered = to_lower(failure);
-  return std::any_of(MODEL_ERROR_PATTERNS.begin(), MODEL_ERROR_PATTERNS.end(),
-                     [&](std::string_view pattern) { return contains(lowered, pattern); });
-}
 
 AiSettings with_model(AiSettings settings, std::string model) {
   settings.model = std::move(model);
@@ -36,19 +22,10 @@ ChatResult chat_with_auto_heal(const AiSettings& settings,
                                const std::string& prompt, const HealedModelSink& on_healed,
                                const ChatOptions& options) {
   const ChatResult first = chat_completion(settings, conversation, prompt, options);
-  if (first.ok || !is_model_error(first.text)) return first;
+  if (first.ok || first.cause != ErrorCause::ModelMissing) return first;
 
-  if (provider_name(settings.provider) == ProviderName::Gemini &&
-      settings.model != DEFAULT_GEMINI_MODEL) {
-    options.progress("[Auto-Heal] Gemini model '" + settings.model +
-                     "' deprecated, auto-upgrading to " + std::string(DEFAULT_GEMINI_MODEL) + "\n");
-    const AiSettings upgraded = with_model(settings, std::string(DEFAULT_GEMINI_MODEL));
-    // Saving is the run loop's: it owns the settings and knows what changed since this copy.
-    on_healed(upgraded.model);
-    ChatResult retry = chat_completion(upgraded, conversation, prompt, options);
-    if (retry.ok) return retry;
-  }
-
+  // The listing names what exists now; guessing a built-in name first would cost a request for
+  // each name Google has retired too.
   options.progress("[Auto-Heal] Model error detected: '" + first.text +
                    "'. Querying /models for replacements...\n");
   const auto models = list_models(settings, options.model_list_limits);
@@ -59,10 +36,12 @@ ChatResult chat_with_auto_heal(const AiSettings& settings,
 
   options.progress("[Auto-Heal] Auto-migrating model from '" + settings.model + "' -> '" + choice +
                    "'\n");
-  const AiSettings migrated = with_model(settings, choice);
-  on_healed(migrated.model);
-  ChatResult retry = chat_completion(migrated, conversation, prompt, options);
-  return retry.ok ? retry : first;
+  // Saving is the run loop's: it owns the settings and knows what changed since this copy.
+  on_healed(choice);
+  ChatResult retry = chat_completion(with_model(settings, choice), conversation, prompt, options);
+  // Healed once: a retry that fails for another reason says that reason, not the old one.
+  if (retry.ok || retry.cause != ErrorCause::ModelMissing) return retry;
+  return first;
 }
 
 Result<std::vector<std::string>> list_models(const AiSettings& settings, const CurlLimits& limits) {

@@ -13,11 +13,10 @@
 
 namespace zanli {
 
-// The chat job's body: chat_completion, and when it fails because the model is retired, one
-// repair and one retry. A Gemini user is first moved to the default Gemini model; otherwise the
-// service's model listing picks a replacement. Each healed model is handed to on_healed (the run
-// loop saves it into the settings current then), so the next requests use it. On a failed repair
-// the first failure is returned.
+// The chat job's body: chat_completion, and when it fails because the asked model does not exist
+// (any more), one repair and one retry: the service's model listing picks a replacement, which
+// is handed to on_healed (the run loop saves it into the settings current then), so the next
+// requests ask it. When the listing fails or offers nothing new the first failure is returned.
 using HealedModelSink = std::function<void(const std::string& model)>;
 ChatResult chat_with_auto_heal(const AiSettings& settings,
                                const std::vector<ChatMessage>& conversation,

@@ -32,16 +32,24 @@ std::string openai_message(std::string_view role, std::string_view content) {
 }  // namespace
 
 std::string gemini_request_body(std::string_view system_prompt,
-                                std::span<const ChatMessage> history, std::string_view prompt) {
+                                std::span<const ChatMessage> history, std::string_view prompt,
+                                SystemPromptPlace place) {
+  const bool in_turn = place == SystemPromptPlace::FirstUserTurn && !trim(system_prompt).empty();
+  bool system_sent = !in_turn;
+  const auto turn = [&](std::string_view role, std::string_view text) {
+    if (system_sent || role != "user") return gemini_turn(role, text);
+    system_sent = true;
+    return gemini_turn(role, std::string(system_prompt) + "\n\n" + std::string(text));
+  };
   std::string body = "{\"contents\":[";
   for (const ChatMessage& entry : history) {
-    body += gemini_turn(entry.role == "assistant" ? "model" : "user", entry.said());
+    body += turn(entry.role == "assistant" ? "model" : "user", entry.said());
     body += ',';
   }
-  body += gemini_turn("user", prompt);
+  body += turn("user", prompt);
   body += "],\"generationConfig\":{\"maxOutputTokens\":" + std::to_string(CHAT_MAX_OUTPUT_TOKENS) +
           ",\"temperature\":" + std::string(CHAT_TEMPERATURE_TEXT) + "}";
-  if (!trim(system_prompt).empty()) {
+  if (!in_turn && !trim(system_prompt).empty()) {
     body += ",\"systemInstruction\":{\"parts\":[{\"text\":" + json_quote(system_prompt) + "}]}";
   }
   return body + "}";
@@ -61,6 +69,8 @@ std::string openai_request_body(std::string_view system_prompt,
 }
 
 bool takes_default_temperature_only(std::string_view model) {
+  // The web-search models ("gpt-4o-search-preview") refuse the parameter altogether.
+  if (contains(model, "-search-")) return true;
   static constexpr std::array<std::string_view, 4> FAMILIES = {"o1", "o3", "o4", "gpt-5"};
   for (const std::string_view family : FAMILIES) {
     if (starts_with(model, family) &&

@@ -17,13 +17,18 @@ inline constexpr std::size_t HISTORY_WINDOW = 6;
 
 // The entries sent as history: the conversation without its last entry (the prompt the app just
 // appended) and without entries that say nothing to the model (the app's own texts, blank
-// answers), of which only the newest six, oldest first. The services reject empty turns.
+// answers, prompts that got no answer), of which only the newest six, oldest first. The
+// services reject empty turns.
 std::vector<ChatMessage> history_window(const std::vector<ChatMessage>& conversation);
 
 // Compact request bodies with every object's members in ascending byte order of their keys. A
 // blank system prompt is left out.
+// Where the Gemini form carries the system prompt: Gemma models refuse "systemInstruction", so
+// for them it opens the first user turn, followed by a blank line.
+enum class SystemPromptPlace { SystemInstruction, FirstUserTurn };
 std::string gemini_request_body(std::string_view system_prompt,
-                                std::span<const ChatMessage> history, std::string_view prompt);
+                                std::span<const ChatMessage> history, std::string_view prompt,
+                                SystemPromptPlace place = SystemPromptPlace::SystemInstruction);
 
 // How an OpenAI-form body differs by where it goes: OpenAI itself takes the answer limit as
 // "max_completion_tokens" ("max_tokens" is deprecated there and refused by reasoning models);
@@ -36,7 +41,8 @@ std::string openai_request_body(std::string_view system_prompt,
                                 std::span<const ChatMessage> history, std::string_view prompt,
                                 std::string_view model, const OpenAiBodyOptions& body = {});
 
-// OpenAI's reasoning models (o1, o3, o4-mini, gpt-5...) refuse any temperature but their default.
+// OpenAI's reasoning models (o1, o3, o4-mini, gpt-5...) refuse any temperature but their default,
+// and its search models any temperature at all: both are sent none.
 bool takes_default_temperature_only(std::string_view model);
 
 }  // namespace zanli

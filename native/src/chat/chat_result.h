@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "errors/error_cause.h"
+
 namespace zanli {
 
 // What a chat job sends back to the run loop, once.
@@ -12,12 +14,22 @@ struct ChatResult {
   // With an answer: the app's line on why the model stopped early or declined (then text may be
   // empty). Shown under the answer, never spoken or sent back to the model.
   std::string note;
+  // With a failure: what went wrong, so the run loop adds only advice that fits (the key tip
+  // after key problems) and the auto-heal repairs only a missing model.
+  ErrorCause cause = ErrorCause::Other;
+  // The prompt this result answers, so the run loop can keep a prompt that got no answer out of
+  // the history of later requests. Set by the chat job.
+  std::string prompt;
 
-  static ChatResult answer(std::string t) { return {true, std::move(t), {}}; }
+  static ChatResult answer(std::string t) { return {true, std::move(t), {}, {}, {}}; }
   static ChatResult answer(std::string t, std::string n) {
-    return {true, std::move(t), std::move(n)};
+    return {true, std::move(t), std::move(n), {}, {}};
   }
-  static ChatResult failure(std::string t) { return {false, std::move(t), {}}; }
+  static ChatResult failure(std::string t, ErrorCause c = ErrorCause::Other) {
+    return {false, std::move(t), {}, c, {}};
+  }
+  // Whether the model said anything: a failure, a declined prompt or a blank answer did not.
+  bool answered() const { return ok && !text.empty(); }
   bool operator==(const ChatResult&) const = default;
 };
 

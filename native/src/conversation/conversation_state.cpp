@@ -4,6 +4,7 @@
 
 #include "jobs/jobs.h"
 #include "state/app_state.h"
+#include "state/settings_hook.h"
 #include "text/utf8.h"
 
 namespace zanli {
@@ -14,6 +15,20 @@ void append_message(AppState& state, std::string role, std::string content) {
 
 void append_app_note(AppState& state, std::string content) {
   state.messages.push_back({"assistant", std::move(content), 0});
+}
+
+void note_settings_not_saved(AppState& state) {
+  append_app_note(state, std::string(SETTINGS_SAVE_FAILED_NOTE));
+  state.scroll_offset = 0;
+}
+
+void forget_unanswered_prompt(AppState& state, const std::string& prompt) {
+  for (auto entry = state.messages.rbegin(); entry != state.messages.rend(); ++entry) {
+    if (entry->role == "user" && entry->content == prompt && !entry->said().empty()) {
+      entry->said_bytes = 0;
+      return;
+    }
+  }
 }
 
 void append_answer(AppState& state, std::string answer, const std::string& note) {

@@ -13,6 +13,11 @@ struct AppState;
 void append_message(AppState& state, std::string role, std::string content);
 // An "assistant" entry the app wrote itself (a failure, a notice): shown, never sent to the model.
 void append_app_note(AppState& state, std::string content);
+// The app's note that a change of settings could not be saved (SETTINGS_SAVE_FAILED_NOTE).
+void note_settings_not_saved(AppState& state);
+// Keeps a prompt that got no answer (a failure, a declined prompt, a blank answer) out of the
+// history of later requests: the newest "user" entry with this text that still counts.
+void forget_unanswered_prompt(AppState& state, const std::string& prompt);
 // The model's answer with the app's stop line under it; only the answer goes back as history.
 void append_answer(AppState& state, std::string answer, const std::string& note);
 

@@ -28,7 +28,9 @@ constexpr auto START_UP_CHECK_DELAY = std::chrono::milliseconds(1500);
 
 void start_chat_job(const JobBodies& bodies, ChatJobInput input, Sender<ChatResult> sender) {
   spawn_detached([body = bodies.chat, input = std::move(input), sender = std::move(sender)] {
-    sender.send(body(input));
+    ChatResult result = body(input);
+    result.prompt = input.prompt;
+    sender.send(std::move(result));
   });
 }
 

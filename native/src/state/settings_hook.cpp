@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "conversation/conversation_state.h"
 #include "files/files.h"
 #include "settings/settings_lock.h"
 #include "state/app_state.h"
@@ -43,18 +42,16 @@ void linked_return(AppState& state) {
   state.key_linked_at.reset();
 }
 
-void change_app_settings(AppState& state, const std::function<void(AiSettings&)>& change) {
+bool change_app_settings(AppState& state, const std::function<void(AiSettings&)>& change) {
   const SettingsFileLock lock(state.settings_path);
   hot_reload_settings(state);
   const AiSettings previous = state.settings;
   change(state.settings);
   // A change that is not on the card would be lost at the next start and could be overwritten
-  // by the phone's next save: it is taken back, and the user told.
-  if (!save_app_settings(state)) {
-    state.settings = previous;
-    append_message(state, "assistant", std::string(SETTINGS_SAVE_FAILED_NOTE));
-    state.scroll_offset = 0;
-  }
+  // by the phone's next save: it is taken back.
+  if (save_app_settings(state)) return true;
+  state.settings = previous;
+  return false;
 }
 
 bool save_app_settings(AppState& state) {

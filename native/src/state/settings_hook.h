@@ -31,10 +31,11 @@ bool save_app_settings(AppState& state);
 // holding the settings file lock, it first adopts what the file holds now (the daemon may have
 // saved since the last frame), then lets `change` set only its own members, and saves. So a key
 // pasted on the phone a moment earlier is kept. When the save fails the settings stay as they
-// were and the transcript gets SETTINGS_SAVE_FAILED_NOTE.
+// were and it returns false; the caller tells the user (SETTINGS_SAVE_FAILED_NOTE).
 inline constexpr std::string_view SETTINGS_SAVE_FAILED_NOTE =
     "[!] Could not save settings; the change was not kept.";
-void change_app_settings(AppState& state, const std::function<void(AiSettings&)>& change);
+[[nodiscard]] bool change_app_settings(AppState& state,
+                                       const std::function<void(AiSettings&)>& change);
 
 // Remembers the file's current content as the app's own (after the app loaded or wrote it).
 void remember_settings_file(AppState& state);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -70,19 +71,36 @@ std::string strip_quotes(std::string_view text) {
   return std::string(text);
 }
 
-GeminiAttempt read_gemini_answer(std::string_view model, const std::string& output) {
-  const auto root = parse_json_document(output);
+int http_status_of(const ToolOutput& output) {
+  return std::atoi(output.stderr_bytes.c_str());
+}
+
+GeminiAttempt read_gemini_answer(std::string_view model, const ToolOutput& output) {
+  const auto root = parse_json_document(output.stdout_text());
   if (!root) return {std::nullopt, std::string(NO_SPEECH_MESSAGE)};
 
   if (const auto error = find_service_error(*root)) {
-    const std::string message = error->message.value_or("Gemini Error");
-    if (is_model_unavailable(error->code, message)) {
-      std::cout << "[Auto-Heal] Gemini model " << model
-                << " unavailable for audio, trying fallback...\n"
-                << std::flush;
-      return {};
+    ExplainedError explained = explain_service_error(ProviderName::Gemini, *error, "Gemini Error",
+                                                     model, http_status_of(output));
+    switch (explained.cause) {
+      case ErrorCause::Busy:
+      case ErrorCause::ModelMissing:
+      case ErrorCause::RateLimited:
+        std::cout << "[Auto-Heal] Gemini model " << model
+                  << " unavailable for audio, trying fallback...\n"
+                  << std::flush;
+        // A used-up quota is worth saying if no other model answers; a busy or retired model
+        // leaves the last error as it is.
+        if (explained.cause == ErrorCause::RateLimited) {
+          return {std::nullopt, std::move(explained.text)};
+        }
+        return {};
+      case ErrorCause::Region:
+        // Every model and upload is refused alike where the service is not offered.
+        return {std::nullopt, std::move(explained.text), true};
+      default:
+        return {std::nullopt, std::move(explained.text)};
     }
-    return {std::nullopt, classify_service_error(ProviderName::Gemini, *error, "Gemini Error")};
   }
 
   for (const std::string& part : gemini_reply_texts(*root)) {
@@ -100,6 +118,8 @@ GeminiAttempt try_gemini(const std::string& key, std::string_view model, const s
   CurlCall call;
   call.options = {"-4", "-s", "-X", "POST"};
   call.options.insert(call.options.end(), TIMEOUT_OPTIONS.begin(), TIMEOUT_OPTIONS.end());
+  // The HTTP status goes to standard error, apart from the reply.
+  call.options.insert(call.options.end(), {"-w", "%{stderr}%{http_code}"});
   // The key goes in a header, as the service recommends: a URL ends up in logs.
   call.url = gemini_api_root() + "/v1beta/models/" + std::string(model) + ":generateContent";
   call.headers = {"Content-Type: application/json", "x-goog-api-key: " + key};
@@ -107,13 +127,14 @@ GeminiAttempt try_gemini(const std::string& key, std::string_view model, const s
   const RunResult run = run_curl(call);
   // The exit status is not looked at: a time-out leaves no output, read as no speech.
   if (!run) return {std::nullopt, std::string(GEMINI_NETWORK_MESSAGE)};
-  return read_gemini_answer(model, run->stdout_text());
+  return read_gemini_answer(model, *run);
 }
 
 TranscriptionResult transcribe_with_whisper(const std::string& key, const std::string& wav_path) {
   CurlCall call;
   call.options = {"-4", "-s", "-X", "POST"};
   call.options.insert(call.options.end(), TIMEOUT_OPTIONS.begin(), TIMEOUT_OPTIONS.end());
+  call.options.insert(call.options.end(), {"-w", "%{stderr}%{http_code}"});
   call.url = openai_base_url() + "/audio/transcriptions";
   call.headers = {"Authorization: Bearer " + key};
   call.form_fields = {"file=@" + wav_path, "model=" + std::string(WHISPER_MODEL)};
@@ -127,8 +148,10 @@ TranscriptionResult transcribe_with_whisper(const std::string& key, const std::s
   if (root.is_discarded()) return TranscriptionResult::failure(std::string(NO_SPEECH_MESSAGE));
   if (root.is_object() && root.contains("error")) {
     const ServiceError error = find_service_error(root).value_or(ServiceError{});
-    return TranscriptionResult::failure(
-        classify_service_error(ProviderName::OpenAi, error, "Whisper Error"));
+    return TranscriptionResult::failure(explain_service_error(ProviderName::OpenAi, error,
+                                                              "Whisper Error", WHISPER_MODEL,
+                                                              http_status_of(*run))
+                                            .text);
   }
   if (root.is_object() && root.contains("text") && root["text"].is_string()) {
     std::string text = trim_copy(root["text"].get<std::string>());
@@ -140,7 +163,21 @@ TranscriptionResult transcribe_with_whisper(const std::string& key, const std::s
 }  // namespace
 
 std::string gemini_declined_message(std::string_view reason) {
-  return "Gemini declined to transcribe this recording (" + std::string(reason) + ").";
+  return "Gemini declined to transcribe this recording: " + std::string(stop_reason_words(reason)) +
+         ".";
+}
+
+std::vector<std::string> audio_model_chain(const AiSettings& settings) {
+  std::vector<std::string> chain;
+  // The model the user chose answers dictation too when it is a Gemini model; Gemma takes no audio.
+  if (provider_name(settings.provider) == ProviderName::Gemini &&
+      starts_with(settings.model, "gemini")) {
+    chain.push_back(settings.model);
+  }
+  for (const std::string_view model : AUDIO_MODEL_CHAIN) {
+    if (chain.empty() || chain.front() != model) chain.emplace_back(model);
+  }
+  return chain;
 }
 
 std::string no_voice_key_message() {
@@ -202,7 +239,7 @@ TranscriptionResult transcribe_recording(const AiSettings& settings, const std::
   std::string last_error;
   if (keys.gemini) {
     const std::string body = gemini_audio_body(*recording);
-    for (std::string_view model : AUDIO_MODEL_CHAIN) {
+    for (const std::string& model : audio_model_chain(settings)) {
       GeminiAttempt attempt = try_gemini(*keys.gemini, model, body);
       if (attempt.text) return TranscriptionResult::recognised(std::move(*attempt.text));
       if (attempt.final) return TranscriptionResult::failure(std::move(*attempt.last_error));

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "provider/models.h"
 #include "settings/ai_settings.h"
@@ -32,6 +33,10 @@ inline constexpr std::string_view NO_SPEECH_MESSAGE =
 std::string no_voice_key_message();
 // Gemini blocked the recording or stopped without text (promptFeedback.blockReason, finishReason).
 std::string gemini_declined_message(std::string_view reason);
+
+// The Gemini models dictation tries in turn: the chat's own model first when it is a Gemini
+// model of a Gemini record, then the built-in audio chain.
+std::vector<std::string> audio_model_chain(const AiSettings& settings);
 
 // Which keys dictation can use: a Gemini key, an OpenAI key, both or neither.
 struct TranscriptionKeys {

@@ -15,6 +15,10 @@ std::string format_key_check(const std::string& provider, const ModelListing& li
                                  "SERVICE_DISABLED") != listing.error->reasons.end()) {
     return R"({"ok":false,"reason":"service_disabled"})";
   }
+  // The service is not offered where the console connects from: no key would do better.
+  if (listing.error && error_cause(*listing.error, status) == ErrorCause::Region) {
+    return R"({"ok":false,"reason":"region"})";
+  }
   if (status == 400 || status == 401 || status == 403) {
     return R"({"ok":false,"reason":"invalid_key"})";
   }
