@@ -211,6 +211,48 @@ TEST(RunCurl, LargeBodiesAndFormFields) {
   EXPECT_NE(requests[1].body.find("whisper-1"), std::string::npos);
 }
 
+// curl reads its config line by line and its values as C strings: a NUL or a line break in a
+// value would make it ask something else than the caller built and checked.
+TEST(RunCurl, ValuesCurlWouldReadOtherwiseAreRefusedBeforeItRuns) {
+  test::IsolatedEnvironment env;
+  test::FakeHttpServer server;
+  server.set_fallback({200, "reached", "text/plain", {}, {}});
+  const std::string base = server.base_url();
+  const std::string nul(1, '\0');
+  std::vector<CurlCall> calls(8);
+  calls[0].url = base + "/a" + nul + "/b";
+  calls[1].url = base + "/a\r\nurl = " + base + "/other";
+  calls[2].url = base + "/a\tb";
+  calls[3].url = base + "/a\x7f";
+  calls[4].url = base + "/h";
+  calls[4].headers = {"Authorization: Bearer k\r\nX-Injected: 1"};
+  calls[5].url = base + "/h";
+  calls[5].headers = {"Authorization: Bearer k" + nul + "tail"};
+  calls[6].url = base + "/f";
+  calls[6].form_fields = {"model=whisper-1\nform = \"file=@/etc/passwd\""};
+  calls[7].url = base + "/o";
+  calls[7].options = {"-A", "agent" + nul + "tail"};
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    calls[i].options.insert(calls[i].options.begin(), {"-4", "-s"});
+    const auto ran = run_curl(calls[i]);
+    ASSERT_FALSE(ran) << i;
+    EXPECT_EQ(curl_start_error_text(ran.error()),
+              "Failed to run curl: Invalid argument (os error 22)");
+  }
+  EXPECT_EQ(server.request_count(), 0u);
+
+  // A tab inside a header value is ordinary text and goes out as written.
+  CurlCall tabbed;
+  tabbed.options = {"-4", "-s"};
+  tabbed.url = base + "/t";
+  tabbed.headers = {"X-Note: a\tb"};
+  const auto ran = run_curl(tabbed);
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(ran->stdout_bytes, "reached");
+  ASSERT_EQ(server.request_count(), 1u);
+  EXPECT_EQ(server.requests()[0].header("x-note"), "a\tb");
+}
+
 TEST(RunCurl, TimeOutAndMissingCurlAreReported) {
   test::FakeHttpServer server;
   server.set_fallback({200, "late", "text/plain", {}, std::chrono::milliseconds(3000)});

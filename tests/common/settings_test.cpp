@@ -40,7 +40,8 @@ TEST(ParseSettings, RejectsWhatIsNotOneWellTypedObject) {
 }
 
 TEST(ParseSettings, TemperatureIsTheDaemonsOnly) {
-  for (const char* text : {R"({"temperature": null})", R"({"temperature": "0.7"})"}) {
+  for (const char* text : {R"({"temperature": null})", R"({"temperature": "0.7"})",
+                           R"({"temperature": 1e39})", R"({"temperature": -3.5e38})"}) {
     EXPECT_TRUE(parse_settings(text, SettingsFlavor::App)) << text;
     EXPECT_FALSE(parse_settings(text, SettingsFlavor::Daemon)) << text;
   }

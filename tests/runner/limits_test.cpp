@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -201,6 +202,54 @@ TEST(RunnerLimits, SurvivesClientsThatVanishInTheMiddleOfARequest) {
     gone.send_all("POST /api/settings HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"a\"");
   }
   EXPECT_TRUE(daemon.program().running());
+  EXPECT_EQ(daemon.get("/api/status").status, 200);
+}
+
+long resident_kb(pid_t pid) {
+  const std::string status = read_text("/proc/" + std::to_string(pid) + "/status");
+  const auto at = status.find("VmRSS:");
+  return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+}
+
+// Sends the head, then the piece again and again, up to 64 MiB in all, until the daemon answers
+// or goes; returns its answer.
+std::string answer_to_endless(int port, const std::string& head, const std::string& piece) {
+  Connection connection(port);
+  connection.send_all(head);
+  constexpr std::size_t MOST = 64 * 1024 * 1024;
+  for (std::size_t sent = 0; sent < MOST; sent += piece.size()) {
+    pollfd answered{connection.fd(), POLLIN, 0};
+    if (::poll(&answered, 1, 0) > 0 || !connection.send_all(piece)) break;
+  }
+  return connection.receive_until(holds_whole_reply, std::chrono::seconds(5));
+}
+
+// The lines of a chunked body that Beast keeps whole before it parses them (a chunk's size line
+// with its extensions, the trailer fields after the last chunk) cannot grow the daemon.
+TEST(RunnerLimits, EndlessChunkExtensionsAndTrailersAreRefused) {
+  Daemon daemon;
+  ASSERT_EQ(daemon.get("/api/status").status, 200);
+  const long resident_before = resident_kb(daemon.program().pid());
+  ASSERT_GT(resident_before, 0);
+
+  const std::string head =
+      "POST /api/settings HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+  std::string extensions;
+  while (extensions.size() < 64 * 1024) extensions += ";name=value";
+  std::string trailers;
+  while (trailers.size() < 64 * 1024) trailers += "X-Trailer: value\r\n";
+  const std::vector<std::pair<std::string, std::string>> attacks{
+      {head + "1", extensions},
+      {head + "1\r\na\r\n0\r\n", trailers},
+  };
+  for (const auto& [start, piece] : attacks) {
+    const Reply reply = parse_reply(answer_to_endless(daemon.port(), start, piece));
+    EXPECT_EQ(reply.status, 431) << piece.substr(0, 20);
+    EXPECT_EQ(reply.header("Connection"), "close");
+    // What was read in the meantime was thrown away, not kept.
+    EXPECT_LT(resident_kb(daemon.program().pid()) - resident_before, 16 * 1024)
+        << piece.substr(0, 20);
+  }
   EXPECT_EQ(daemon.get("/api/status").status, 200);
 }
 

@@ -177,6 +177,9 @@ TEST(ListingAddress, OnlyOutsideHttpAddressesMayBeNamed) {
       {"example.com/v1", false},
       {"http://", false},
       {"", false},
+      {std::string("http://127.0.0.1:80") + '\0' + "@example.com/v1", false},
+      {"http://example.com/v1\r\n", false},
+      {"http://example.com/\tv1", false},
   };
   for (const auto& [url, allowed] : cases) {
     EXPECT_EQ(runner::is_listing_address_allowed(url), allowed) << url;
@@ -290,6 +293,39 @@ TEST_F(ModelsApi, ARedirectIsNotFollowed) {
       json::parse(daemon_->post("/api/models", R"({"provider":"openai","api_key":"sk-x"})").body);
   EXPECT_EQ(answer["count"], 0);
   EXPECT_EQ(inside.request_count(), 0u);
+}
+
+}  // namespace
+}  // namespace zanli::test
+
+namespace zanli::test {
+namespace {
+
+// A control character must not split the address that is checked from the one curl asks: with
+// a NUL, the check would see the host after it while curl stopped before it. Every request
+// curl makes goes through a proxy on loopback here, so whatever it would ask is seen, and
+// nothing leaves the machine.
+TEST(ModelsControlCharacters, AnEndpointWithAControlCharacterIsNeverAsked) {
+  FakeHttpServer proxy;
+  proxy.on("", scripted(200, R"({"data":[{"id":"from-the-console"}]})"), true);
+  Daemon::Setup setup;
+  setup.env = {{"http_proxy", proxy.base_url()}, {"no_proxy", ""}};
+  Daemon daemon(setup);
+  const std::string loopback = "http://127.0.0.1:" + std::to_string(proxy.port());
+
+  for (const char* code : {"%00", "%0d%0a", "%0a", "%0d", "%09", "%1f", "%7f"}) {
+    const json asked =
+        json::parse(daemon.get("/api/models?endpoint=" + loopback + code + "@192.0.2.1/v1").body);
+    EXPECT_EQ(asked["models"], json::array()) << code;
+  }
+  for (const char* code : {"\\u0000", "\\r\\n", "\\u007f"}) {
+    const json posted = json::parse(
+        daemon.post("/api/models", R"({"endpoint":")" + loopback + code + R"(@192.0.2.1/v1"})")
+            .body);
+    EXPECT_EQ(posted["models"], json::array()) << code;
+  }
+  EXPECT_EQ(proxy.request_count(), 0u);
+  EXPECT_EQ(child_processes(daemon.program().pid(), "curl"), std::vector<pid_t>{});
 }
 
 }  // namespace

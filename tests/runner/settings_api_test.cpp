@@ -13,6 +13,7 @@
 
 #include "api/settings_api.h"
 #include "runner/runner_harness.h"
+#include "settings/ai_settings.h"
 #include "settings/settings_lock.h"
 
 namespace zanli::test {
@@ -243,6 +244,45 @@ TEST(SettingsApi, RejectedBodiesChangeNothing) {
   for (const auto& member : short_members) largest[member] = std::string(256, 'k');
   EXPECT_EQ(daemon.post("/api/settings", largest.dump()).status, 200);
   EXPECT_EQ(json::parse(read_text(daemon.settings_path()))["groq_key"], std::string(256, 'k'));
+}
+
+// A record is only answered as stored when the start-up read of both programs takes it back:
+// otherwise the phone shows it saved while both programs run on defaults after a restart.
+TEST(SettingsApi, OnlyARecordThatReadsBackIsStored) {
+  Daemon::Setup setup;
+  setup.settings_text = R"({"theme":"light","gemini_key":"AIzaSyOLD"})";
+  Daemon daemon(setup);
+  const std::string before = read_text(daemon.settings_path());
+  // 16 KiB of characters that are written as \u00XX: six times as long in the file.
+  const std::string escaped_prompt(16 * 1024, '\x01');
+  const std::vector<std::string> bodies{
+      R"({"temperature":1e39})",
+      R"({"temperature":-3.5e38})",
+      json{{"system_prompt", escaped_prompt}}.dump(),
+      json{{"endpoint", std::string("http://127.0.0.1:9") + '\0' + "@192.0.2.1/v1"}}.dump(),
+      json{{"endpoint", "http://example.com/v1\r\nX: y"}}.dump(),
+      json{{"api_key", "AIzaSyKEY\r\nX-Injected: 1"}}.dump(),
+      json{{"model", "gemini-3.8-flash\n"}}.dump(),
+      json{{"voice_lang", "en\x7f"}}.dump(),
+  };
+  for (const auto& body : bodies) {
+    const Reply reply = daemon.post("/api/settings", body);
+    EXPECT_EQ(reply.status, 400) << body.substr(0, 60);
+    EXPECT_EQ(reply.body, R"({"error":"Invalid settings payload"})");
+  }
+  EXPECT_EQ(read_text(daemon.settings_path()), before);
+
+  // What is stored reads back whole through the start-up read: a prompt of control characters
+  // whose escaped form still fits, line breaks and tabs in it, an extreme finite temperature.
+  const std::string fitting_prompt = std::string(10 * 1024, '\x02') + "\n\tend";
+  const Reply stored = daemon.post(
+      "/api/settings",
+      json{{"system_prompt", fitting_prompt}, {"temperature", 3.4e38}, {"theme", "light"}}.dump());
+  ASSERT_EQ(stored.status, 200);
+  const AiSettings loaded = load_daemon_settings(daemon.settings_path());
+  EXPECT_EQ(loaded.system_prompt, fitting_prompt);
+  EXPECT_EQ(loaded.temperature, 3.4e38f);
+  EXPECT_EQ(loaded.theme, "light");
 }
 
 TEST(SettingsApi, AdoptsWhatTheAppWroteMeanwhile) {

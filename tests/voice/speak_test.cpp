@@ -205,6 +205,27 @@ TEST(SpeakText, ChunkFilesOf500BytesOrFailedDownloadsAreLeftOut) {
   EXPECT_EQ(read_all(rig.env.tmp().file("zanli_speech.mp3")), std::string(501, 'y') + audio);
 }
 
+// A chunk answer past the cap is stopped, whether its length is announced or not, and nothing
+// of it stays in the temporary folder.
+TEST(SpeakText, OversizedChunksAreStoppedAndThrownAway) {
+  const std::string audio = read_all(test::audio_fixtures().short_mp3);
+  SpeechRig rig;
+  const std::string huge(3 * 1024 * 1024, 'z');
+  rig.tts.on("/translate_tts", [&](const RecordedRequest& request) {
+    const std::string query = request.query();
+    ScriptedResponse answer = test::respond(200, huge, "audio/mpeg");
+    if (query.find("q=One") != std::string::npos) return answer;
+    answer.unannounced_length = true;
+    if (query.find("q=Two") != std::string::npos) return answer;
+    return test::respond(200, audio, "audio/mpeg");
+  });
+  rig.speak("One. Two. Three.");
+  EXPECT_EQ(rig.tts.request_count(), 3u);
+  EXPECT_EQ(read_all(rig.env.tmp().file("zanli_speech.mp3")), audio);
+  EXPECT_FALSE(std::filesystem::exists(rig.env.tmp().file("zanli_speech_0.mp3")));
+  EXPECT_FALSE(std::filesystem::exists(rig.env.tmp().file("zanli_speech_1.mp3")));
+}
+
 TEST(SpeakText, NothingToSayOrNothingReceived) {
   {
     SpeechRig rig;

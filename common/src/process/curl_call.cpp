@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "config/overrides.h"
+#include "text/utf8.h"
 
 namespace zanli {
 namespace {
@@ -71,6 +74,27 @@ class PrivateFile {
   bool ok_ = false;
 };
 
+// curl reads its config and its arguments as C strings and its config line by line: a NUL would
+// end a value early and a line break would start a new option, so curl would act on something
+// other than what the caller checked. Such a value is refused, never written.
+bool fits_in_config(std::string_view value) {
+  return value.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
+}
+
+bool call_is_writable(const CurlCall& call) {
+  if (has_control_character(call.url)) return false;
+  for (const auto& option : call.options) {
+    if (option.find('\0') != std::string::npos) return false;
+  }
+  for (const auto& header : call.headers) {
+    if (!fits_in_config(header)) return false;
+  }
+  for (const auto& field : call.form_fields) {
+    if (!fits_in_config(field)) return false;
+  }
+  return true;
+}
+
 std::string seconds_text(std::chrono::milliseconds duration) {
   const auto ms = duration.count();
   std::string text = std::to_string(ms / 1000);
@@ -90,6 +114,8 @@ std::vector<std::string> curl_limit_options(const CurlLimits& limits) {
 }
 
 RunResult run_curl(const CurlCall& call, const RunOptions& options) {
+  // Reported as curl refusing to start, so every caller shows its usual failure text.
+  if (!call_is_writable(call)) return RunResult::failure(StartError{EINVAL});
   std::vector<std::string> args = call.options;
   args.emplace_back("--config");
   args.emplace_back("-");

@@ -56,6 +56,12 @@ inline constexpr std::size_t MAX_SETTINGS_FILE_BYTES = 64 * 1024;
 // the file is readable again).
 std::optional<std::string> read_settings_file(const std::string& path);
 
+// The written form of a record, when the start-up read would take it back as the same record:
+// within MAX_SETTINGS_FILE_BYTES once escaped, and every value written as it is held (a
+// non-finite temperature is not). Nothing otherwise.
+std::optional<std::string> loadable_settings_text(const AiSettings& settings,
+                                                  SettingsFlavor flavor);
+
 // Replaces the file atomically (temporary file, fsync, rename); a new file is owner-only.
 // Returns false when the write failed; the old file is then untouched.
 bool save_settings(const std::string& path, const AiSettings& settings, SettingsFlavor flavor);

@@ -42,6 +42,20 @@ std::optional<std::string> read_settings_file(const std::string& path) {
   return text;
 }
 
+std::optional<std::string> loadable_settings_text(const AiSettings& settings,
+                                                  SettingsFlavor flavor) {
+  std::string text = format_settings(settings, flavor);
+  if (text.size() > MAX_SETTINGS_FILE_BYTES) return std::nullopt;
+  const auto read_back = parse_settings(text, flavor);
+  if (!read_back) return std::nullopt;
+  // The temperature is written as the shortest text of its float (null when not finite, which
+  // the read refuses); reading that text back may round the last bit either way.
+  AiSettings expected = settings;
+  expected.temperature = read_back->temperature;
+  if (!(read_back.value() == expected)) return std::nullopt;
+  return text;
+}
+
 bool save_settings(const std::string& path, const AiSettings& settings, SettingsFlavor flavor) {
   return write_file_atomically(path, format_settings(settings, flavor), 0600);
 }

@@ -1,6 +1,8 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <set>
 
 #include "config/overrides.h"
@@ -86,8 +88,13 @@ Result<AiSettings> parse_settings(std::string_view text, SettingsFlavor flavor) 
       if (!value.is_boolean()) return R::failure("\"voice_output\" must be true or false");
       settings.voice_output = value.get<bool>();
     } else if (key == "temperature" && flavor == SettingsFlavor::Daemon) {
-      if (!value.is_number()) return R::failure("\"temperature\" must be a number");
-      settings.temperature = static_cast<float>(value.get<double>());
+      // A number too large for the record (1e999, 1e39) has no written form to come back from.
+      const double temperature = value.is_number() ? value.get<double>() : 0.0;
+      if (!value.is_number() || !std::isfinite(temperature) ||
+          std::fabs(temperature) > std::numeric_limits<float>::max()) {
+        return R::failure("\"temperature\" must be a finite number");
+      }
+      settings.temperature = static_cast<float>(temperature);
     }
   }
   return settings;

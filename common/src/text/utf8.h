@@ -29,5 +29,8 @@ std::string to_lower(std::string_view text);
 std::string ascii_lower(std::string_view text);
 bool starts_with(std::string_view text, std::string_view prefix);
 bool contains(std::string_view text, std::string_view part);
+// Any C0 control character (NUL, CR, LF, tab...) or DEL: never part of an address, a header or a
+// name, and a way to make two readers of one text see two different things.
+bool has_control_character(std::string_view text);
 
 }  // namespace zanli

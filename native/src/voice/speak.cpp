@@ -1,6 +1,7 @@
 #include "voice/speak.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <vector>
@@ -46,8 +47,9 @@ struct SpeechJob {
   void finish() const {
     if (current()) set_speaking_flag(control, false);
   }
-  RunResult run(const std::string& program, const std::vector<std::string>& args) const {
-    return run_speech_tool(control, generation, program, args);
+  RunResult run(const std::string& program, const std::vector<std::string>& args,
+                const RunOptions& options = {}) const {
+    return run_speech_tool(control, generation, program, args, options);
   }
   RunResult shell(const std::string& script) const {
     return run_speech_shell(control, generation, script);
@@ -57,29 +59,40 @@ struct SpeechJob {
 bool fetch_chunk(const SpeechJob& job, const std::string& lang, const std::string& chunk,
                  std::size_t index) {
   const std::string path = chunk_path(index);
-  const RunResult curl = job.run("curl", {"-4",
-                                          "-s",
-                                          "-L",
-                                          "-f",
-                                          "-A",
-                                          "Mozilla/5.0",
-                                          "-G",
-                                          tts_endpoint(),
-                                          "--data-urlencode",
-                                          "ie=UTF-8",
-                                          "--data-urlencode",
-                                          "client=tw-ob",
-                                          "--data-urlencode",
-                                          "tl=" + lang,
-                                          "--data-urlencode",
-                                          "q=" + chunk,
-                                          "-o",
-                                          path,
-                                          "--connect-timeout",
-                                          "4",
-                                          "--max-time",
-                                          "8"});
-  return curl && curl->success() && file_at_least(path, MIN_CHUNK_FILE_BYTES);
+  // curl refuses an announced longer answer; the kernel stops it at the cap when none is
+  // announced.
+  RunOptions capped;
+  capped.max_file_bytes = MAX_CHUNK_FILE_BYTES;
+  const RunResult curl = job.run("curl",
+                                 {"-4",
+                                  "-s",
+                                  "-L",
+                                  "-f",
+                                  "-A",
+                                  "Mozilla/5.0",
+                                  "-G",
+                                  tts_endpoint(),
+                                  "--data-urlencode",
+                                  "ie=UTF-8",
+                                  "--data-urlencode",
+                                  "client=tw-ob",
+                                  "--data-urlencode",
+                                  "tl=" + lang,
+                                  "--data-urlencode",
+                                  "q=" + chunk,
+                                  "-o",
+                                  path,
+                                  "--connect-timeout",
+                                  "4",
+                                  "--max-time",
+                                  "8",
+                                  "--max-filesize",
+                                  std::to_string(MAX_CHUNK_FILE_BYTES)},
+                                 capped);
+  const bool counted = curl && curl->success() && file_at_least(path, MIN_CHUNK_FILE_BYTES);
+  // What is left of a refused or cut-off download is not kept in memory-backed storage.
+  if (!counted) ::unlink(path.c_str());
+  return counted;
 }
 
 bool played(const RunResult& aplay, bool bluetooth) {

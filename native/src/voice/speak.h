@@ -10,6 +10,10 @@ namespace zanli {
 
 // Chunk downloads this small are the service's error pages, not speech.
 inline constexpr std::size_t MIN_CHUNK_FILE_BYTES = 501;
+// A chunk of at most 120 characters is a few seconds of MP3, tens of kilobytes. A download past
+// this is stopped and thrown away, so that a broken or hostile service cannot fill the RAM-backed
+// temporary folder.
+inline constexpr std::uint64_t MAX_CHUNK_FILE_BYTES = 1024 * 1024;
 
 // BLUETOOTH_ADDRESS_FILE: the connected headset's address, written by the firmware.
 std::string bluetooth_address_file();

@@ -16,8 +16,7 @@ void record_group(pid_t pid, void* context) {
   record->slot = record_speech_group(*record->control, record->generation, pid);
 }
 
-RunOptions group_options(GroupRecord& record) {
-  RunOptions options;
+RunOptions group_options(GroupRecord& record, RunOptions options = {}) {
   options.process_group = 0;
   options.on_started = &record_group;
   options.on_started_context = &record;
@@ -27,9 +26,10 @@ RunOptions group_options(GroupRecord& record) {
 }  // namespace
 
 RunResult run_speech_tool(SpeechControl& control, std::uint64_t generation,
-                          const std::string& program, const std::vector<std::string>& args) {
+                          const std::string& program, const std::vector<std::string>& args,
+                          const RunOptions& options) {
   GroupRecord record{&control, generation};
-  RunResult result = run_tool(program, args, group_options(record));
+  RunResult result = run_tool(program, args, group_options(record, options));
   release_speech_group(control, record.slot);
   return result;
 }

@@ -90,11 +90,14 @@ bool is_local_host(std::string host) {
 }  // namespace
 
 bool is_listing_address_allowed(std::string_view base_url) {
+  // A NUL or a line break would let this check read one address and curl another.
+  if (has_control_character(base_url)) return false;
   const std::string host = host_of(base_url);
   return !host.empty() && !is_local_host(host);
 }
 
 std::optional<std::vector<std::string>> pinned_listing_options(std::string_view base_url) {
+  if (has_control_character(base_url)) return std::nullopt;
   const HostPort target = host_port_of(base_url);
   if (target.host.empty() || is_local_host(target.host)) return std::nullopt;
   if (is_address_literal(target.host)) return std::vector<std::string>{};

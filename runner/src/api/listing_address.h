@@ -7,8 +7,9 @@
 
 namespace zanli::runner {
 
-// Whether the daemon may ask a base URL that a client named: http or https, and a host that is
-// not "localhost" nor a loopback, link-local, unspecified or multicast literal. Names are not
+// Whether the daemon may ask a base URL that a client named: no control character, http or
+// https, and a host that is not "localhost" nor a loopback, link-local, unspecified or multicast
+// literal. Names are not
 // looked up here; pinned_listing_options does that.
 bool is_listing_address_allowed(std::string_view base_url);
 

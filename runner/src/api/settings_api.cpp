@@ -25,8 +25,10 @@ constexpr std::array<std::string AiSettings::*, 5> KEY_MEMBERS{
 constexpr std::size_t MAX_SHORT_MEMBER_BYTES = 256;
 constexpr std::size_t MAX_SYSTEM_PROMPT_BYTES = 16 * 1024;
 
-// The first member of a posted record that is too long, by its name in the file.
-std::optional<std::string_view> oversized_member(const AiSettings& settings) {
+// Why a posted record is refused: its first member that is too long or holds a control
+// character (none of these is text, and in a URL or header one would make two readers see two
+// different values), by its name in the file.
+std::optional<std::string> refused_member(const AiSettings& settings) {
   const std::array<std::pair<std::string_view, const std::string*>, 10> short_members{{
       {"provider", &settings.provider},
       {"api_key", &settings.api_key},
@@ -40,9 +42,14 @@ std::optional<std::string_view> oversized_member(const AiSettings& settings) {
       {"voice_lang", &settings.voice_lang},
   }};
   for (const auto& [name, value] : short_members) {
-    if (value->size() > MAX_SHORT_MEMBER_BYTES) return name;
+    if (value->size() > MAX_SHORT_MEMBER_BYTES) return "\"" + std::string(name) + "\" is too long";
+    if (has_control_character(*value)) {
+      return "\"" + std::string(name) + "\" holds a control character";
+    }
   }
-  if (settings.system_prompt.size() > MAX_SYSTEM_PROMPT_BYTES) return "system_prompt";
+  if (settings.system_prompt.size() > MAX_SYSTEM_PROMPT_BYTES) {
+    return "\"system_prompt\" is too long";
+  }
   return std::nullopt;
 }
 
@@ -93,8 +100,8 @@ HttpResponse answer_settings_post(DaemonContext& context, const std::string& bod
   }
   auto posted = parse_settings(body, SettingsFlavor::Daemon);
   if (!posted) return text_response(400, std::string(INVALID_SETTINGS_BODY));
-  if (const auto member = oversized_member(posted.value())) {
-    print_diagnostic("[Runner]", "Refused settings: \"" + std::string(*member) + "\" is too long");
+  if (const auto reason = refused_member(posted.value())) {
+    print_diagnostic("[Runner]", "Refused settings: " + *reason);
     return text_response(400, std::string(INVALID_SETTINGS_BODY));
   }
 
@@ -102,6 +109,12 @@ HttpResponse answer_settings_post(DaemonContext& context, const std::string& bod
   adopt_settings_file_changes(context.state);
   const AiSettings settled =
       settle_posted_settings(std::move(posted.value()), context.state.settings);
+  // Saved only as a file both programs will read back at their next start: a prompt whose
+  // escapes swell it past the read limit would otherwise be answered as stored and then lost.
+  if (!loadable_settings_text(settled, SettingsFlavor::Daemon)) {
+    print_diagnostic("[Runner]", "Refused settings: the file would not read back");
+    return text_response(400, std::string(INVALID_SETTINGS_BODY));
+  }
   if (!store_settings(context.state, settled)) {
     print_diagnostic("[Runner]", "Could not save settings to " + context.state.settings_path);
     return json_response(500, std::string(SAVE_FAILED_BODY));

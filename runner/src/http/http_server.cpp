@@ -36,6 +36,11 @@ using BeastResponse = http::response<http::string_body>;
 constexpr std::size_t LINGER_BYTES = 256 * 1024;
 constexpr std::chrono::seconds LINGER_TIME{2};
 constexpr std::chrono::milliseconds ACCEPT_RETRY{100};
+// Beast holds a chunk's size line with its extensions, and the trailer fields after the last
+// chunk, whole in the read buffer before it parses them, and applies neither the header nor the
+// body limit to them. The buffer is therefore capped: a request head plus this much room for what
+// arrives after it. Past the cap the read fails with buffer_overflow, answered 431.
+constexpr std::size_t READ_BUFFER_MARGIN = 4 * 1024;
 // At the connection cap, a connection that has waited this long without a whole request head is
 // idle or trickling: it is closed to make room. A real client sends its head at once.
 constexpr std::chrono::milliseconds IDLE_GRACE{500};
@@ -205,7 +210,10 @@ namespace {
 class Session : public Evictable, public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, net::ip::address address, std::shared_ptr<HttpServer::Core> core)
-      : stream_(std::move(socket)), address_(std::move(address)), core_(std::move(core)) {}
+      : stream_(std::move(socket)),
+        address_(std::move(address)),
+        core_(std::move(core)),
+        buffer_(core_->limits.max_header_bytes + READ_BUFFER_MARGIN) {}
   ~Session() { core_->session_ended(address_); }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
