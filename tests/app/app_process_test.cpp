@@ -433,5 +433,46 @@ TEST(AppProcess, HangingVolumeToolsDoNotStopTheApp) {
   EXPECT_EQ(console.app->wait(30s), 0);
 }
 
+// However a command file appears it is taken: written in place, renamed into place, or linked
+// to a file written elsewhere in the folder (a new name only, no write or close under it).
+TEST(AppProcess, ACommandFileIsTakenHoweverItAppears) {
+  AppFolders folders;
+  RunningProgram app(ZANLI_NATIVE_BIN, {}, folders.env({{"TRIMUI_SIMULATOR", "1"}}),
+                     folders.work.path());
+  const std::string command = folders.tmp.file("zanli_ai_cmd");
+  ASSERT_TRUE(command_taken(folders, "keyboard", 60s));  // the loop runs
+  const std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> ways{
+      {"written in place",
+       [&](const std::string& text) { return !folders.tmp.write("zanli_ai_cmd", text).empty(); }},
+      {"renamed into place",
+       [&](const std::string& text) {
+         return std::rename(folders.tmp.write("staged", text).c_str(), command.c_str()) == 0;
+       }},
+      {"hard link",
+       [&](const std::string& text) {
+         return ::link(folders.tmp.write("staged", text).c_str(), command.c_str()) == 0;
+       }},
+      {"hard link, then the first name removed",
+       [&](const std::string& text) {
+         const std::string staged = folders.tmp.write("staged", text);
+         return ::link(staged.c_str(), command.c_str()) == 0 && ::unlink(staged.c_str()) == 0;
+       }},
+  };
+  bool chat = true;
+  for (const auto& [how, publish] : ways) {
+    SCOPED_TRACE(how);
+    std::filesystem::remove(folders.tmp.file("staged"));
+    // The app's own delete of the last command wakes it once more; that wake must be over, or
+    // it would read the new file whatever event its appearing caused.
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(publish(chat ? "chat" : "keyboard"));
+    EXPECT_TRUE(wait_for([&] { return !file_exists(command); }, 20s));
+    std::filesystem::remove(command);
+    chat = !chat;
+  }
+  app.signal(SIGTERM);
+  EXPECT_EQ(app.wait(30s), 0);
+}
+
 }  // namespace
 }  // namespace zanli::test
