@@ -8,7 +8,8 @@
 # missing or not executable, its backup is started instead. A newly installed program is on
 # trial ("<name>.trial" beside it) until one run of it has lasted 10 s: if it ends abnormally (a
 # signal, or exit status 101, 126 or 127) sooner twice in a row, its backup is put back in its
-# place and started. A program that survived its trial is never put back.
+# place and started. A program that survived its trial is never put back. When the trial marker
+# cannot be written, the first abnormal end starts the backup once and ends the launch.
 
 cd "$(dirname "$0")" || exit 1
 APP_DIR="$(pwd)"
@@ -116,7 +117,16 @@ while :; do
     if [ "$ran" -ge $((TRIAL_SECONDS * 100)) ]; then
       rm -f "$TRIAL"
     elif ended_abnormally "$status"; then
-      echo abnormal >> "$TRIAL"
+      if ! { echo abnormal >> "$TRIAL"; } 2>/dev/null; then
+        # The marker takes no writes (a read-only card), so failed starts could never be
+        # counted to the trial's end. The trial ends now: the backup runs once in the new
+        # program's place (it cannot be moved back on such a card), then the launch ends.
+        if is_program "$BACKUP"; then
+          echo "[Launch] cannot update $(basename "$TRIAL"); starting $(basename "$BACKUP") once"
+          "$BACKUP"
+        fi
+        break
+      fi
       [ "$(grep -c abnormal "$TRIAL")" -lt 2 ] && continue
       restore_backup && continue
       rm -f "$TRIAL"

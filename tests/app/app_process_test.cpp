@@ -10,11 +10,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -262,13 +264,13 @@ struct AppOnInputDevice {
   std::unique_ptr<RunningProgram> app;
   int input = -1;
 
-  void start() {
+  void start(std::map<std::string, std::string> extra_env = {}) {
     folders.sysroot.write("dev/fb0", "");
     std::filesystem::create_directories(folders.sysroot.file("dev/input"));
     ASSERT_EQ(::mkfifo(device.c_str(), 0600), 0);
+    extra_env["ZANLI_SIM_PNG"] = frame_png;
     app = std::make_unique<RunningProgram>(ZANLI_NATIVE_BIN, std::vector<std::string>{},
-                                           folders.env({{"ZANLI_SIM_PNG", frame_png}}),
-                                           folders.work.path());
+                                           folders.env(extra_env), folders.work.path());
     ASSERT_TRUE(app->wait_for_output("[Input] Opened input device: " + device + "\n", 30s))
         << app->output();
     input = ::open(device.c_str(), O_WRONLY | O_CLOEXEC);
@@ -363,6 +365,113 @@ TEST(AppProcess, VolumeKeysReplaceTheFirmwareFileAtomically) {
   EXPECT_EQ(read_file(system_json), "{\n  \"lang\": \"en\",\n  \"vol\": 8\n}");
   console.app->signal(SIGTERM);
   EXPECT_EQ(console.app->wait(30s), 0);
+}
+
+// Mixer and volume tools that never end, as a firmware's can: each notes its start in the log.
+struct HangingTools {
+  TempDir dir;
+  std::string log = dir.file("started.log");
+
+  void add(const std::string& path, const std::string& name) const {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    write_script(path, "echo " + name + " >> '" + log + "'\nsleep 600\n");
+  }
+  void add_on_path(const std::string& name) const { add(dir.file("bin/" + name), name); }
+  std::string path_variable() const { return dir.file("bin") + ":" + std::getenv("PATH"); }
+  bool started(const std::string& name) const {
+    return read_file(log).value_or("").find(name + "\n") != std::string::npos;
+  }
+};
+
+// A command written whole and renamed into place; true once the app has taken it.
+bool command_taken(const AppFolders& folders, const char* text, std::chrono::milliseconds timeout) {
+  const std::string command = folders.tmp.file("zanli_ai_cmd");
+  if (std::rename(folders.tmp.write("zanli_ai_cmd.part", text).c_str(), command.c_str()) != 0) {
+    return false;
+  }
+  return wait_for([&] { return !file_exists(command); }, timeout);
+}
+
+// A dictation starts by setting the microphone's mixer controls; a mixer tool that hangs is
+// given up on, and the next command is still taken.
+TEST(AppProcess, AHangingMixerDoesNotStopTheApp) {
+  AppFolders folders;
+  HangingTools tools;
+  tools.add_on_path("tinymix");
+  tools.add_on_path("amixer");
+  for (const char* recorder : {"arecord", "tinycap"}) {
+    write_script(tools.dir.file(std::string("bin/") + recorder), "exit 1");
+  }
+  RunningProgram app(ZANLI_NATIVE_BIN, {},
+                     folders.env({{"TRIMUI_SIMULATOR", "1"}, {"PATH", tools.path_variable()}}),
+                     folders.work.path());
+  ASSERT_TRUE(command_taken(folders, "keyboard", 60s));
+  std::filesystem::remove(tools.log);  // the speaker's mixer at start-up
+  ASSERT_TRUE(command_taken(folders, "voice", 30s));
+  ASSERT_TRUE(wait_for([&] { return tools.started("tinymix"); }));
+  // Generous: the point is that it is taken at all while the mixer hangs for minutes.
+  EXPECT_TRUE(command_taken(folders, "chat", 30s));
+  app.signal(SIGTERM);
+  EXPECT_EQ(app.wait(30s), 0);
+}
+
+// The volume keys run the firmware's volume tool, its on-screen indicator and the mixer.
+TEST(AppProcess, HangingVolumeToolsDoNotStopTheApp) {
+  AppOnInputDevice console;
+  HangingTools tools;
+  tools.add_on_path("tinymix");
+  tools.add(console.folders.sysroot.file("usr/trimui/bin/systemval"), "systemval");
+  tools.add(console.folders.sysroot.file("usr/trimui/osd/show_volume_msg.sh"), "indicator");
+  ASSERT_NO_FATAL_FAILURE(console.start({{"PATH", tools.path_variable()}}));
+  ASSERT_TRUE(command_taken(console.folders, "keyboard", 60s));
+  std::filesystem::remove(tools.log);
+
+  console.press(115);  // VolumeUp
+  ASSERT_TRUE(wait_for([&] { return tools.started("systemval"); }));
+  EXPECT_TRUE(command_taken(console.folders, "chat", 30s));
+  console.app->signal(SIGTERM);
+  EXPECT_EQ(console.app->wait(30s), 0);
+}
+
+// However a command file appears it is taken: written in place, renamed into place, or linked
+// to a file written elsewhere in the folder (a new name only, no write or close under it).
+TEST(AppProcess, ACommandFileIsTakenHoweverItAppears) {
+  AppFolders folders;
+  RunningProgram app(ZANLI_NATIVE_BIN, {}, folders.env({{"TRIMUI_SIMULATOR", "1"}}),
+                     folders.work.path());
+  const std::string command = folders.tmp.file("zanli_ai_cmd");
+  ASSERT_TRUE(command_taken(folders, "keyboard", 60s));  // the loop runs
+  const std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> ways{
+      {"written in place",
+       [&](const std::string& text) { return !folders.tmp.write("zanli_ai_cmd", text).empty(); }},
+      {"renamed into place",
+       [&](const std::string& text) {
+         return std::rename(folders.tmp.write("staged", text).c_str(), command.c_str()) == 0;
+       }},
+      {"hard link",
+       [&](const std::string& text) {
+         return ::link(folders.tmp.write("staged", text).c_str(), command.c_str()) == 0;
+       }},
+      {"hard link, then the first name removed",
+       [&](const std::string& text) {
+         const std::string staged = folders.tmp.write("staged", text);
+         return ::link(staged.c_str(), command.c_str()) == 0 && ::unlink(staged.c_str()) == 0;
+       }},
+  };
+  bool chat = true;
+  for (const auto& [how, publish] : ways) {
+    SCOPED_TRACE(how);
+    std::filesystem::remove(folders.tmp.file("staged"));
+    // The app's own delete of the last command wakes it once more; that wake must be over, or
+    // it would read the new file whatever event its appearing caused.
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(publish(chat ? "chat" : "keyboard"));
+    EXPECT_TRUE(wait_for([&] { return !file_exists(command); }, 20s));
+    std::filesystem::remove(command);
+    chat = !chat;
+  }
+  app.signal(SIGTERM);
+  EXPECT_EQ(app.wait(30s), 0);
 }
 
 }  // namespace

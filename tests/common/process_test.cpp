@@ -141,6 +141,45 @@ std::string all_command_lines() {
   return all;
 }
 
+// A deadline ends a program that hangs, together with what it started (a shell's child keeps
+// the output pipes open), and keeps what it wrote; one already past starts nothing.
+TEST(RunTool, ADeadlineKillsTheProgramAndItsChildren) {
+  test::TempDir dir;
+  const std::string child_pid = dir.file("child.pid");
+  RunOptions options;
+  options.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  const auto result =
+      run_shell("echo started; sleep 600 & echo $! > '" + child_pid + "'; wait", options);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->timed_out);
+  EXPECT_FALSE(result->success());
+  EXPECT_EQ(result->signal, SIGKILL);
+  EXPECT_EQ(result->stdout_bytes, "started\n");
+  const std::string pid = read_file(child_pid).value_or("");
+  ASSERT_FALSE(pid.empty());
+  // Killed too (at most a zombie until its new parent reaps it).
+  const std::string stat =
+      read_file("/proc/" + pid.substr(0, pid.size() - 1) + "/stat").value_or("");
+  EXPECT_TRUE(stat.empty() || stat.find(") Z ") != std::string::npos) << stat;
+
+  // A program that closes its output but does not end is not waited for past the deadline.
+  options.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  const auto silent = run_shell("exec >/dev/null 2>&1; sleep 600", options);
+  ASSERT_TRUE(silent);
+  EXPECT_TRUE(silent->timed_out);
+
+  const auto quick = run_tool("true", {}, options);  // its deadline has passed by now
+  ASSERT_TRUE(quick);
+  EXPECT_TRUE(quick->timed_out);
+  EXPECT_FALSE(quick->exit_code);
+
+  options.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto in_time = run_shell("echo done", options);
+  ASSERT_TRUE(in_time);
+  EXPECT_TRUE(in_time->success());
+  EXPECT_EQ(in_time->stdout_bytes, "done\n");
+}
+
 TEST(RunCurl, SecretsAndBodyTravelPrivatelyAndArriveUnchanged) {
   test::IsolatedEnvironment env;
   test::FakeHttpServer server;

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "files/files.h"
 #include "install/install_steps.h"
 #include "support/process.h"
+#include "support/small_card.h"
 #include "support/temp_dir.h"
 
 namespace zanli {
@@ -258,6 +261,36 @@ TEST_F(LaunchScript, AnInstallDuringATrialKeepsTheTriedBackup) {
   ASSERT_EQ(launch("./launch.sh", app), 0);
   EXPECT_EQ(app_runs(), "app_newer\napp_newer\napp_old\n");
   EXPECT_NE(read_file(program64()).value_or("").find("echo app_old"), std::string::npos);
+}
+
+// On a read-only card the trial marker cannot count the failed starts, so the trial would never
+// end and a crashing program would be started again and again. The trial ends at the first
+// failed start instead: the backup runs once in its place, and the launch ends.
+TEST_F(LaunchScript, ATrialOnAReadOnlyCardEndsAtTheFirstFailedStart) {
+  use_machine("aarch64");
+  test::SmallCard card(app);
+  if (!card.mounted()) GTEST_SKIP() << "no permission to mount a tmpfs here";
+  SetUp();  // the app folder again, on the card
+  for (const char* backup_end : {"exit 0", ""}) {
+    SCOPED_TRACE(backup_end);
+    std::filesystem::remove(log);
+    std::vector<std::string> crashes(20, "kill -KILL $$");
+    install_on_trial(crashes);
+    if (std::string(backup_end).empty()) std::filesystem::remove(program64() + ".bak");
+    ASSERT_TRUE(card.make_read_only());
+
+    ASSERT_EQ(launch("./launch.sh", app), 0);
+    if (std::string(backup_end).empty()) {
+      // No backup to fall back on: one start, then the launch ends.
+      EXPECT_EQ(app_runs(), "app_new\n");
+    } else {
+      EXPECT_EQ(app_runs(), "app_new\napp_old\n");
+      EXPECT_EQ(output,
+                "[Launch] cannot update zanli-ai-native64.trial; starting zanli-ai-native64.bak "
+                "once\n");
+    }
+    ASSERT_EQ(std::system(("mount -o remount,rw '" + app + "'").c_str()), 0);
+  }
 }
 
 TEST_F(LaunchScript, APlantedLinkAtThePidFileIsNotFollowed) {

@@ -6,11 +6,15 @@
 #include <filesystem>
 
 #include "api/ota_api.h"
+#include "config/overrides.h"
 #include "digest/sha256.h"
 #include "install/install_lock.h"
+#include "install/install_steps.h"
 #include "runner/runner_harness.h"
 #include "support/dir_watcher.h"
 #include "support/fake_http_server.h"
+#include "support/small_card.h"
+#include "support/temp_dir.h"
 
 namespace zanli::test {
 namespace {
@@ -255,6 +259,59 @@ TEST_F(OtaApi, ADownloadStopsAtTheManifestsSizePlusOneMebibyte) {
   }
   EXPECT_NE(daemon_->program().output().find("[OTA] Update download larger than"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace zanli::test
+
+namespace zanli::test {
+namespace {
+
+// The card fills up or turns read-only once the download is on it: the backup of the old
+// program or the new one's trial marker cannot be written, so nothing may be replaced.
+const SmallCard* failing_card = nullptr;
+std::string card_fault;
+
+void spoil_card(std::string_view step) {
+  if (!failing_card || step != "verify") return;
+  if (card_fault == "blocks") failing_card->fill_blocks();
+  if (card_fault == "inodes") failing_card->fill_inodes();
+  if (card_fault == "read-only") failing_card->make_read_only();
+}
+
+TEST(OtaApiOnAFullCard, TheOldProgramsStayAndTheApplyFails) {
+  for (const std::string fault : {"blocks", "inodes", "read-only"}) {
+    SCOPED_TRACE(fault);
+    IsolatedEnvironment env;
+    SmallCard card(env.app().path());
+    if (!card.mounted()) GTEST_SKIP() << "no permission to mount a tmpfs here";
+    const std::string bin = env.app().path() + "/bin/";
+    env.app().write("bin/zanli-ai-native64", OLD_PROGRAM);
+    env.app().write("bin/zanli-ai-native", OLD_PROGRAM);
+    FakeHttpServer server;
+    env.set("ZANLI_UPDATE_SERVER", server.base_url());
+    server.on("/ota/zanli-ai.json", scripted(200, json{{"version", "1.3.0"},
+                                                       {"download_url", update_program_url()},
+                                                       {"sha256", sha256_hex(NEW_PROGRAM)}}
+                                                      .dump()));
+    server.on("/downloads/zanli-ai-native64",
+              scripted(200, NEW_PROGRAM, "application/octet-stream"));
+
+    failing_card = &card;
+    card_fault = fault;
+    set_install_step_hook(spoil_card);
+    testing::internal::CaptureStdout();
+    const auto answer = runner::answer_ota_apply();
+    testing::internal::GetCapturedStdout();
+    set_install_step_hook(nullptr);
+    failing_card = nullptr;
+
+    EXPECT_EQ(answer.body, R"({"error":"Card full or read-only; update not installed"})");
+    EXPECT_EQ(read_text(bin + "zanli-ai-native64"), OLD_PROGRAM);
+    EXPECT_EQ(read_text(bin + "zanli-ai-native"), OLD_PROGRAM);
+    EXPECT_FALSE(fs::exists(bin + "zanli-ai-native64.trial"));
+    EXPECT_FALSE(fs::exists(env.tmp().file("zanli-ai-restart")));
+  }
 }
 
 }  // namespace

@@ -14,10 +14,12 @@
 
 #include "digest/sha256.h"
 #include "files/files.h"
+#include "install/install_steps.h"
 #include "process/run_tool.h"
 #include "support/dir_watcher.h"
 #include "support/fake_http_server.h"
 #include "support/process.h"
+#include "support/small_card.h"
 #include "support/temp_dir.h"
 #include "update/update_install.h"
 
@@ -378,6 +380,110 @@ TEST_F(UpdateInstallTest, ADownloadPastTheStatedSizeIsStoppedAndDeleted) {
     EXPECT_FALSE(file_exists(marker()));
   }
 }
+
+}  // namespace
+}  // namespace zanli
+
+namespace zanli {
+namespace {
+
+// The card fills up or turns read-only after the download reached it: the backups of the old
+// programs or the new program's trial marker cannot be written. Without them a new program that
+// fails at start could not be put back, so nothing may be replaced and the install must fail.
+struct CardFault {
+  const char* name;
+  const char* step;  // the install step after which the card goes bad
+  const char* how;   // "blocks", "inodes" or "read-only"
+  bool archive;
+};
+
+void PrintTo(const CardFault& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const test::SmallCard* failing_card = nullptr;
+const CardFault* card_fault = nullptr;
+
+void spoil_card(std::string_view step) {
+  if (!failing_card || step != card_fault->step) return;
+  const std::string how = card_fault->how;
+  if (how == "blocks") failing_card->fill_blocks();
+  if (how == "inodes") failing_card->fill_inodes();
+  if (how == "read-only") failing_card->make_read_only();
+}
+
+class FullCardInstall : public testing::TestWithParam<CardFault> {
+ protected:
+  void TearDown() override {
+    set_install_step_hook(nullptr);
+    failing_card = nullptr;
+  }
+};
+
+TEST_P(FullCardInstall, LeavesTheOldProgramsAndFails) {
+  const CardFault& fault = GetParam();
+  IsolatedEnvironment env;
+  const std::string app = env.app().path();
+  const std::string bin = app + "/bin";
+  test::SmallCard card(app);
+  if (!card.mounted()) GTEST_SKIP() << "no permission to mount a tmpfs here";
+  for (const char* name : {"zanli-ai-native64", "zanli-ai-native32", "zanli-ai-native"}) {
+    env.app().write(std::string("bin/") + name, std::string("old ") + name);
+  }
+  env.app().write("launch.sh", "#!/bin/sh\necho old\n");
+
+  FakeHttpServer server;
+  ScriptedResponse download;
+  download.content_type = "application/octet-stream";
+  if (fault.archive) {
+    test::TempDir source;
+    source.write("bin/zanli-ai-native64", payload(MIN_UPDATE_BYTES, '6'));
+    source.write("bin/zanli-ai-native32", payload(MIN_UPDATE_BYTES, '3'));
+    source.write("launch.sh", "#!/bin/sh\necho new\n");
+    const std::string zip = source.path() + ".zip";
+    auto run = run_shell("cd '" + source.path() + "' && zip -q -r -0 '" + zip + "' .");
+    ASSERT_TRUE(run.ok() && run->success());
+    download.body = read_file(zip).value_or("");
+    fs::remove(zip);
+  } else {
+    download.body = payload(MIN_UPDATE_BYTES, 'n');
+  }
+  const std::string path = fault.archive ? "/release.zip" : "/zanli-ai-native64";
+  server.on(path, download, true);
+  OtaManifest manifest;
+  manifest.version = "1.3.0";
+  manifest.download_url = server.base_url() + path;
+  manifest.sha256 = sha256_hex(download.body);
+
+  failing_card = &card;
+  card_fault = &fault;
+  set_install_step_hook(spoil_card);
+  testing::internal::CaptureStdout();
+  const InstallResult result = install_update(manifest);
+  testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(result, InstallResult::failure(std::string(NOT_WRITTEN_MESSAGE)));
+  for (const char* name : {"zanli-ai-native64", "zanli-ai-native32", "zanli-ai-native"}) {
+    EXPECT_EQ(read_file(bin + "/" + name), std::string("old ") + name) << name;
+    // An old program put on trial could be swapped for its own backup for nothing.
+    EXPECT_FALSE(file_exists(bin + "/" + name + ".trial")) << name;
+  }
+  EXPECT_EQ(read_file(app + "/launch.sh"), "#!/bin/sh\necho old\n");
+  EXPECT_FALSE(file_exists(app + "/version.json"));
+  EXPECT_FALSE(file_exists(env.tmp().file("zanli-ai-restart")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FullCardInstall,
+    testing::Values(CardFault{"program_no_blocks", "verify", "blocks", false},
+                    CardFault{"program_no_inodes", "verify", "inodes", false},
+                    CardFault{"program_read_only", "verify", "read-only", false},
+                    // The archive's files are already unpacked on the card; hard links still
+                    // make the backups, and only the trial markers find no room.
+                    CardFault{"archive_no_blocks", "flush unpacked", "blocks", true},
+                    CardFault{"archive_no_inodes", "flush unpacked", "inodes", true},
+                    CardFault{"archive_read_only", "flush unpacked", "read-only", true}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace zanli

@@ -94,16 +94,28 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-namespace {
-
-bool write_through_temp_file(const std::string& path, std::string_view content, mode_t mode) {
+std::optional<std::string> write_temp_file_beside(const std::string& path, std::string_view content,
+                                                  unsigned mode) {
   std::string temp = path + TEMP_SUFFIX + "XXXXXX";
   // Close-on-exec: a program started meanwhile must not inherit a file that may hold the keys.
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, content) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+  if (fd < 0) return std::nullopt;
+  const bool ok =
+      ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && write_all(fd, content) && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !ok) {
     ::unlink(temp.c_str());
+    return std::nullopt;
+  }
+  return temp;
+}
+
+namespace {
+
+bool write_through_temp_file(const std::string& path, std::string_view content, mode_t mode) {
+  const auto temp = write_temp_file_beside(path, content, mode);
+  if (!temp) return false;
+  if (::rename(temp->c_str(), path.c_str()) != 0) {
+    ::unlink(temp->c_str());
     return false;
   }
   // Make the rename itself durable: a power cut right after must not bring back the old name.

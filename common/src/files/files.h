@@ -26,6 +26,11 @@ bool write_file_atomically(const std::string& path, std::string_view content,
 // The same, but the file always ends up with `mode` (a program must be executable the moment
 // its name appears).
 bool replace_file_atomically(const std::string& path, std::string_view content, unsigned mode);
+// The first half of write_file_atomically: a new file beside path ("<path>.tmp-XXXXXX") with
+// content and mode, flushed to the medium. Returns its name for the caller to rename, or
+// nothing (and no file) when it could not be written.
+std::optional<std::string> write_temp_file_beside(const std::string& path, std::string_view content,
+                                                  unsigned mode);
 
 // Forces a file's content, or a folder's entries, to the medium. False when it could not.
 bool flush_path(const std::string& path);

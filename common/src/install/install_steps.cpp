@@ -39,26 +39,31 @@ std::string trial_stamp() {
          std::to_string(::getpid()) + "\n";
 }
 
+// What keep_backup did with the program at a target name.
+enum class Backup { NothingToKeep, Kept, Failed };
+
 // Keeps the current program at target as target.bak. A hard link costs nothing; a card without
 // links (FAT) gets a flushed copy. Either way the backup appears by one rename.
-bool keep_backup(const fs::path& target) {
-  if (!is_plain_file(target)) return false;
+Backup keep_backup(const fs::path& target) {
+  if (!is_plain_file(target)) return Backup::NothingToKeep;
   const std::string backup = with_suffix(target, BACKUP_SUFFIX);
   const std::string fresh = backup + std::string(NEW_BACKUP_SUFFIX);
   ::unlink(fresh.c_str());
   if (::link(target.c_str(), fresh.c_str()) == 0) {
     if (::rename(fresh.c_str(), backup.c_str()) != 0) {
       ::unlink(fresh.c_str());
-      return false;
+      return Backup::Failed;
     }
     flush_renamed(backup);
   } else {
     const auto content = read_file(target.string());
-    if (!content || !replace_file_atomically(backup, *content, PROGRAM_MODE)) return false;
+    if (!content || !replace_file_atomically(backup, *content, PROGRAM_MODE)) {
+      return Backup::Failed;
+    }
   }
   flush_path(target.parent_path().string());
   install_step("backup " + target.filename().string());
-  return true;
+  return Backup::Kept;
 }
 
 // Names launch.sh starts, and so the ones it can put back after a failed first start.
@@ -67,35 +72,82 @@ bool is_tried_program(const fs::path& target) {
   return name == PROGRAM_64 || name == PROGRAM_32;
 }
 
-void start_trial(const fs::path& target) {
-  write_file_atomically(with_suffix(target, TRIAL_SUFFIX), trial_stamp(), 0644);
+bool start_trial(const fs::path& target) {
+  if (!write_file_atomically(with_suffix(target, TRIAL_SUFFIX), trial_stamp(), 0644)) {
+    return false;
+  }
   install_step("trial " + target.filename().string());
+  return true;
 }
 
-// Puts new_file (flushed, executable, in the same folder) in place as target by a rename, so
-// the name never disappears. The old program becomes target.bak first.
-void replace_program(const fs::path& target, const fs::path& new_file) {
+// One program name an install replaces, with what was done to make that safe.
+struct Replacement {
+  fs::path target;
+  fs::path new_file;
+  bool fresh_trial = false;  // a trial this install started (not one already running)
+};
+
+// Makes replacing one program safe before anything is renamed: the old program is kept as
+// target.bak and, for a program launch.sh starts, a trial is started so a new program that
+// fails at start is put back. False when either could not be written (a full or read-only
+// card): the old program must then stay, since nothing could bring it back.
+bool prepare_replacement(Replacement& replacement) {
+  const fs::path& target = replacement.target;
   // During a trial the program in place has not proved it starts yet: the backup stays the last
   // program that did, and the trial starts over for the newer one.
   const bool on_trial = is_tried_program(target) &&
                         is_plain_file(with_suffix(target, TRIAL_SUFFIX)) &&
                         is_plain_file(with_suffix(target, BACKUP_SUFFIX));
-  if (on_trial) {
-    start_trial(target);
-  } else if (keep_backup(target) && is_tried_program(target)) {
-    start_trial(target);
+  if (on_trial) return start_trial(target);
+  const Backup backup = keep_backup(target);
+  if (backup == Backup::Failed) return false;
+  if (backup == Backup::Kept && is_tried_program(target)) {
+    if (!start_trial(target)) return false;
+    replacement.fresh_trial = true;
   }
+  return true;
+}
+
+// Withdraws a trial started for a replacement that is not going ahead: the program in place
+// stays, and it is not the one on trial. (A backup already made is a copy of it and harmless.)
+void abandon_replacement(const Replacement& replacement) {
+  if (!replacement.fresh_trial) return;
+  std::error_code ignored;
+  fs::remove(with_suffix(replacement.target, TRIAL_SUFFIX), ignored);
+  flush_path(replacement.target.parent_path().string());
+}
+
+// Puts the new file (flushed, executable, in the same folder) in place by a rename, so the name
+// never disappears.
+bool commit_replacement(const Replacement& replacement) {
+  const fs::path& target = replacement.target;
   std::error_code error;
-  fs::rename(new_file, target, error);
+  fs::rename(replacement.new_file, target, error);
+  bool ok = !error;
   if (error) {
     // Not on the same file system after all: copy through a temporary file instead.
-    const auto content = read_file(new_file.string());
-    if (content) replace_file_atomically(target.string(), *content, PROGRAM_MODE);
+    const auto content = read_file(replacement.new_file.string());
+    ok = content && replace_file_atomically(target.string(), *content, PROGRAM_MODE);
     std::error_code ignored;
-    fs::remove(new_file, ignored);
+    fs::remove(replacement.new_file, ignored);
   }
   flush_renamed(target.string());
   install_step("replace " + target.filename().string());
+  return ok;
+}
+
+// Prepares every replacement first and renames only when all of them are safe, so a card that
+// fills up midway leaves every old program in place.
+bool replace_programs(std::vector<Replacement>& replacements) {
+  for (std::size_t i = 0; i < replacements.size(); ++i) {
+    if (!prepare_replacement(replacements[i])) {
+      for (std::size_t j = 0; j <= i; ++j) abandon_replacement(replacements[j]);
+      return false;
+    }
+  }
+  bool ok = true;
+  for (const auto& replacement : replacements) ok = commit_replacement(replacement) && ok;
+  return ok;
 }
 
 // Readies a new program before its name is used: on the card and executable.
@@ -182,42 +234,52 @@ void remove_install_leftovers(const std::string& bin) {
   }
 }
 
-void install_program_file(const std::string& bin, const std::string& download) {
+bool install_program_file(const std::string& bin, const std::string& download) {
   const fs::path dir(bin);
   prepare_program(download);
   install_step("flush download");
-  replace_program(dir / PROGRAM_64, download);
 
-  // The generic name gets a copy, written beside it and renamed into place like the rest.
+  // The generic name gets a copy, written beside it first and renamed into place with the rest.
   const fs::path generic = dir / PROGRAM_GENERIC;
-  const auto content = read_file((dir / PROGRAM_64).string());
-  if (!content) return;
-  keep_backup(generic);
-  replace_file_atomically(generic.string(), *content, PROGRAM_MODE);
-  install_step("replace " + std::string(PROGRAM_GENERIC));
+  const auto content = read_file(download);
+  const auto copy =
+      content ? write_temp_file_beside(generic.string(), *content, PROGRAM_MODE) : std::nullopt;
+  std::error_code ignored;
+  if (!copy) {
+    fs::remove(download, ignored);
+    return false;
+  }
+  install_step("copy " + std::string(PROGRAM_GENERIC));
+
+  std::vector<Replacement> replacements{{dir / PROGRAM_64, download}, {generic, *copy}};
+  if (replace_programs(replacements)) return true;
+  for (const auto& replacement : replacements) fs::remove(replacement.new_file, ignored);
+  return false;
 }
 
-void install_unpacked_tree(const std::string& staging, const std::string& app) {
+bool install_unpacked_tree(const std::string& staging, const std::string& app) {
   const fs::path staged(staging);
   flush_tree(staged);
   install_step("flush unpacked");
 
   const fs::path staged_bin = staged / "bin";
   const fs::path bin = fs::path(app) / "bin";
-  std::vector<fs::path> programs;
+  std::vector<Replacement> replacements;
   std::error_code error;
   for (fs::directory_iterator it(staged_bin, error), end; !error && it != end;
        it.increment(error)) {
-    if (is_plain_file(it->path())) programs.push_back(it->path());
+    if (is_plain_file(it->path()))
+      replacements.push_back({bin / it->path().filename(), it->path()});
   }
-  if (!programs.empty()) fs::create_directories(bin, error);
-  for (const auto& program : programs) {
-    prepare_program(program);
-    replace_program(bin / program.filename(), program);
-  }
+  if (!replacements.empty()) fs::create_directories(bin, error);
+  for (const auto& replacement : replacements) prepare_program(replacement.new_file);
+  // Nothing else of the archive is moved when its programs could not be put in place safely:
+  // a new start script or page with the old programs would be a mix of two releases.
+  if (!replace_programs(replacements)) return false;
 
   move_into_place(staged, fs::path(app));
   install_step("move unpacked");
+  return true;
 }
 
 }  // namespace zanli

@@ -38,12 +38,15 @@ RunResult download_update(const std::string& url, const std::string& path,
 void remove_install_leftovers(const std::string& bin);
 
 // Installs a downloaded, verified program file (inside bin) as zanli-ai-native64 and, as a copy,
-// zanli-ai-native. The download is used up.
-void install_program_file(const std::string& bin, const std::string& download);
+// zanli-ai-native. The download is used up. False when the new programs could not be put in
+// place with a backup of each old one and the trial of the started one (a full or read-only
+// card): then every old program is still in place and the download is gone.
+bool install_program_file(const std::string& bin, const std::string& download);
 
 // Puts an unpacked archive in place over the app folder: first every file of it is flushed,
 // then each program of its bin folder replaces the one of the same name, then everything else
-// is moved to its place. A program the archive does not bring stays as it is.
-void install_unpacked_tree(const std::string& staging, const std::string& app);
+// is moved to its place. A program the archive does not bring stays as it is. False, with the
+// app folder as it was, when the programs could not be replaced safely (as above).
+bool install_unpacked_tree(const std::string& staging, const std::string& app);
 
 }  // namespace zanli

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -122,14 +123,58 @@ int spawn(const std::string& program, const std::vector<std::string>& args,
   return 0;
 }
 
-void wait_for(pid_t pid, std::optional<int>& exit_code, int& signal_number) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+void record_status(int status, std::optional<int>& exit_code, int& signal_number) {
   if (WIFEXITED(status)) {
     exit_code = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
     signal_number = WTERMSIG(status);
+  }
+}
+
+void wait_for(pid_t pid, std::optional<int>& exit_code, int& signal_number) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  record_status(status, exit_code, signal_number);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds until the deadline for poll: -1 without one, 0 once it has passed.
+int poll_timeout(const std::optional<Clock::time_point>& deadline) {
+  if (!deadline) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60000));
+}
+
+bool deadline_passed(const std::optional<Clock::time_point>& deadline) {
+  return deadline && Clock::now() >= *deadline;
+}
+
+// The program's process group, or just the program when it shares ours.
+void kill_with_its_group(pid_t pid, const RunOptions& options) {
+  const pid_t group = options.process_group.value_or(-1);
+  ::kill(group == 0 ? -pid : (group > 0 ? -group : pid), SIGKILL);
+}
+
+// Waits for the program to end, but past the deadline kills it (and its group) first: a program
+// may close its output and still not end.
+void wait_until_deadline(pid_t pid, const RunOptions& options, ToolOutput& output) {
+  for (;;) {
+    int status = 0;
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) {
+      record_status(status, output.exit_code, output.signal);
+      return;
+    }
+    if (ended < 0 && errno != EINTR) return;
+    if (deadline_passed(options.deadline)) {
+      output.timed_out = true;
+      kill_with_its_group(pid, options);
+      wait_for(pid, output.exit_code, output.signal);
+      return;
+    }
+    ::poll(nullptr, 0, std::min(poll_timeout(options.deadline), 10));
   }
 }
 
@@ -150,7 +195,16 @@ std::string ToolOutput::stdout_text() const {
 }
 
 RunResult run_tool(const std::string& program, const std::vector<std::string>& args,
-                   const RunOptions& options) {
+                   const RunOptions& given_options) {
+  RunOptions options = given_options;
+  if (options.deadline) {
+    if (deadline_passed(options.deadline)) {
+      ToolOutput skipped;
+      skipped.timed_out = true;
+      return skipped;
+    }
+    if (!options.process_group) options.process_group = 0;
+  }
   Spawned child;
   const bool want_stdin = !options.stdin_bytes.empty();
   if (int error = spawn(program, args, options, Streams::Captured, want_stdin, child)) {
@@ -183,8 +237,14 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
       sinks[count] = nullptr;
       fds[count++] = {child.stdin_write.fd, POLLOUT, 0};
     }
-    if (::poll(fds, count, -1) < 0) {
+    const int ready = ::poll(fds, count, poll_timeout(options.deadline));
+    if (ready < 0) {
       if (errno == EINTR) continue;
+      break;
+    }
+    if (deadline_passed(options.deadline)) {
+      output.timed_out = true;
+      kill_with_its_group(child.pid, options);
       break;
     }
     for (nfds_t i = 0; i < count; ++i) {
@@ -213,7 +273,11 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
     }
   }
   child.stdin_write.reset();
-  wait_for(child.pid, output.exit_code, output.signal);
+  if (output.timed_out || !options.deadline) {
+    wait_for(child.pid, output.exit_code, output.signal);
+  } else {
+    wait_until_deadline(child.pid, options, output);
+  }
   return output;
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,8 +29,10 @@ struct ToolOutput {
   // Standard output grew past RunOptions::max_stdout_bytes: the program was killed and what it
   // wrote is incomplete.
   bool stdout_over_limit = false;
+  // RunOptions::deadline passed: the program was killed (or never started).
+  bool timed_out = false;
 
-  bool success() const { return exit_code == 0 && !stdout_over_limit; }
+  bool success() const { return exit_code == 0 && !stdout_over_limit && !timed_out; }
   // "Some(28)" for an exit code, "None" for an end by signal.
   std::string code_text() const;
   // Standard output as text, invalid UTF-8 replaced by U+FFFD.
@@ -50,6 +53,11 @@ struct RunOptions {
   // When not 0: the most bytes the program may write to any one file (RLIMIT_FSIZE, and no core
   // file), set as soon as it runs. Past it the kernel stops the program with SIGXFSZ.
   std::uint64_t max_file_bytes = 0;
+  // When set (run_tool only): at this moment the program and whatever it started are killed
+  // (SIGKILL to its process group) and the run ends with what it wrote so far. Unless
+  // process_group says otherwise the program leads a new group, so a shell's children go too.
+  // A deadline already past starts nothing and ends as timed out.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
 using RunResult = Result<ToolOutput, StartError>;

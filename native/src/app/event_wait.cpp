@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,9 +18,11 @@ namespace zanli {
 
 namespace {
 
-// A rename into place, a close after writing, a delete. Not a create or a write: a file is
-// read once its writer is done with it, never half written.
-constexpr std::uint32_t FILE_EVENTS = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE;
+// A rename into place, a close after writing, a delete, a new name. Not a write: a file is read
+// once its writer is done with it, never half written. A new name is a hard link to a finished
+// file or a file just opened to be written (see created_with_content).
+constexpr std::uint32_t FILE_EVENTS =
+    IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CREATE;
 // The folder itself moved away; its deletion ends the watch with IN_IGNORED.
 constexpr std::uint32_t FOLDER_EVENTS = IN_MOVE_SELF;
 
@@ -31,6 +34,13 @@ std::pair<std::string, std::string> split_path(const std::string& path) {
 
 void mark(Wake& wake, bool settings) {
   (settings ? wake.settings_file : wake.command_file) = true;
+}
+
+// A name created with content already behind it: a hard link to a written file. A file created
+// empty is being written, and its close after writing wakes the loop instead.
+bool created_with_content(const std::string& folder, const char* name) {
+  struct stat info {};
+  return ::lstat((folder + "/" + name).c_str(), &info) == 0 && info.st_size > 0;
 }
 
 void say(const std::string& line) {
@@ -131,7 +141,10 @@ Wake EventWait::read_file_events() {
         stop_watching(*folder, "the folder went away");
         continue;
       }
-      if (event->len > 0) mark_files(*folder, event->name);
+      if (event->len == 0) continue;
+      const bool only_created = (event->mask & FILE_EVENTS) == IN_CREATE;
+      if (only_created && !created_with_content(folder->path, event->name)) continue;
+      mark_files(*folder, event->name);
     }
   }
   return wake;

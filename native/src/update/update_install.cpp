@@ -77,10 +77,10 @@ InstallResult install_archive(const fs::path& app, const fs::path& archive) {
   // The user's keys and choices survive an archive that carries its own settings file.
   if (exists_quietly(app / SETTINGS_FILE_NAME)) remove_quietly(staging / SETTINGS_FILE_NAME);
 
-  install_unpacked_tree(staging.string(), app.string());
+  const bool placed = install_unpacked_tree(staging.string(), app.string());
   fs::remove_all(staging, ignored);
   remove_quietly(archive);
-  return InstallResult::installed();
+  return placed ? InstallResult::installed() : fail(NOT_WRITTEN_MESSAGE);
 }
 
 }  // namespace
@@ -147,8 +147,8 @@ InstallResult install_update(const OtaManifest& manifest) {
   if (is_archive) {
     auto unpacked = install_archive(app, download);
     if (!unpacked.ok) return unpacked;
-  } else {
-    install_program_file(bin.string(), download.string());
+  } else if (!install_program_file(bin.string(), download.string())) {
+    return fail(NOT_WRITTEN_MESSAGE);
   }
 
   run_tool_status("chmod", {"-R", "755", bin.string(), (app / "launch.sh").string()});

@@ -14,6 +14,10 @@ namespace zanli {
 inline constexpr std::uintmax_t MIN_UPDATE_BYTES = 200000;
 inline constexpr std::string_view INSTALLED_MESSAGE = "Update installed successfully!";
 inline constexpr std::string_view NO_CHECKSUM_MESSAGE = "Update has no checksum; not installed";
+// The card took the download but not the backup of the old program or the new one's trial
+// marker (full or read-only): the installed app stays as it was.
+inline constexpr std::string_view NOT_WRITTEN_MESSAGE =
+    "Card full or read-only; update not installed";
 inline constexpr std::string_view CORRUPT_DOWNLOAD_MESSAGE =
     "Downloaded update file is too small or corrupted";
 

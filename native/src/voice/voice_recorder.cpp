@@ -56,7 +56,9 @@ std::string voice_wav_path() {
 VoiceRecorder start_recording(const std::string& path) {
   // Never leave an older recording behind for a dictation whose recorder fails.
   ::unlink(path.c_str());
-  for (const auto& command : mixer_commands()) run_tool(command.program, command.args);
+  RunOptions mixer;
+  mixer.deadline = mixer_deadline();
+  for (const auto& command : mixer_commands()) run_tool(command.program, command.args, mixer);
 
   VoiceRecorder recorder{path, {}, std::nullopt};
   for (const auto& command : recorder_commands(path)) {

@@ -53,9 +53,24 @@ std::string script_line(const std::string& command) {
   return "            " + command + " 2>/dev/null || true\n";
 }
 
+using Deadline = std::chrono::steady_clock::time_point;
+
+int read_system_volume_by(Deadline deadline);
+void apply_speaker_volume_by(Deadline deadline);
+
 }  // namespace
 
 int read_system_volume() {
+  return read_system_volume_by(mixer_deadline());
+}
+
+void apply_speaker_volume() {
+  apply_speaker_volume_by(mixer_deadline());
+}
+
+namespace {
+
+int read_system_volume_by(Deadline deadline) {
   const nlohmann::json settings = read_system_json();
   if (settings.is_object()) {
     const auto vol = settings.find("vol");
@@ -65,12 +80,23 @@ int read_system_volume() {
       return capped(vol->get<std::uint64_t>());
     }
   }
-  const auto tool = run_tool(sysroot_path(chosen_device().firmware.volume_tool), {"vol"});
+  RunOptions options;
+  options.deadline = deadline;
+  const auto tool = run_tool(sysroot_path(chosen_device().firmware.volume_tool), {"vol"}, options);
   if (tool && is_valid_utf8(tool->stdout_bytes)) {
     if (const auto value = parse_unsigned(trim(tool->stdout_bytes))) return capped(*value);
   }
   return DEFAULT_SYSTEM_VOLUME;
 }
+
+void apply_speaker_volume_by(Deadline deadline) {
+  const int volume = read_system_volume_by(deadline);
+  RunOptions options;
+  options.deadline = deadline;
+  run_shell(speaker_volume_script(volume), options);
+}
+
+}  // namespace
 
 int speaker_level(int volume) {
   return (MAX_SYSTEM_VOLUME - volume) * chosen_device().speaker.level_span / MAX_SYSTEM_VOLUME;
@@ -97,16 +123,13 @@ std::string speaker_volume_script(int volume) {
   return script + "        ";
 }
 
-void apply_speaker_volume() {
-  run_shell(speaker_volume_script(read_system_volume()));
-}
-
 void remove_system_json_leftovers() {
   remove_stale_temp_files(system_json_path(), std::chrono::minutes(1));
 }
 
 void change_volume(int step) {
-  const int volume = std::clamp(read_system_volume() + step, 0, MAX_SYSTEM_VOLUME);
+  const Deadline deadline = mixer_deadline();
+  const int volume = std::clamp(read_system_volume_by(deadline) + step, 0, MAX_SYSTEM_VOLUME);
 
   // Only an object is the firmware's settings; anything else is left for the firmware.
   nlohmann::json settings = read_system_json();
@@ -119,9 +142,12 @@ void change_volume(int step) {
                           0644);
   }
 
+  RunOptions options;
+  options.deadline = deadline;
   run_shell(shell_path(sysroot_path(chosen_device().firmware.volume_indicator)) + " " +
-            std::to_string(volume) + " 2>/dev/null");
-  apply_speaker_volume();
+                std::to_string(volume) + " 2>/dev/null",
+            options);
+  apply_speaker_volume_by(deadline);
 }
 
 }  // namespace zanli

@@ -31,6 +31,8 @@ constexpr std::string_view INVALID_MANIFEST_BODY = "{\"error\":\"Invalid manifes
 constexpr std::string_view DOWNLOAD_FAILED_BODY =
     "{\"error\":\"Failed to download update binary\"}";
 constexpr std::string_view UNVERIFIED_BODY = "{\"error\":\"Update could not be verified\"}";
+constexpr std::string_view NOT_WRITTEN_BODY =
+    "{\"error\":\"Card full or read-only; update not installed\"}";
 constexpr std::string_view INSTALL_BUSY_BODY =
     "{\"error\":\"An update is already being installed\"}";
 constexpr std::string_view APPLIED_BODY =
@@ -139,7 +141,10 @@ HttpResponse answer_ota_apply() {
 
   install_step("verify");
 
-  install_program_file(bin_path(""), download);
+  if (!install_program_file(bin_path(""), download)) {
+    print_diagnostic("[OTA]", "Update could not be written to the card; the installed app stays");
+    return json_response(200, std::string(NOT_WRITTEN_BODY));
+  }
   write_restart_marker();
   return json_response(200, std::string(APPLIED_BODY));
 }
