@@ -61,7 +61,8 @@ TEST_F(StartupTest, StartStateFollowsTheOptionsAndTheDelayedCheckArrives) {
   EXPECT_EQ(volume_calls, 1);
   EXPECT_EQ(state.screen, Screen::Presets);
   EXPECT_EQ(state.messages, demo_conversation());
-  EXPECT_EQ(state.voice_wav_path, env.tmp().file("zanli_voice.wav"));
+  EXPECT_EQ(state.voice_wav_path, voice_wav_path());
+  EXPECT_TRUE(state.voice_wav_path.starts_with(env.tmp().path() + "/zanli-voice-"));
   EXPECT_EQ(state.starter_focus, 4u);
   EXPECT_EQ(state.dock_focus, 1u);
   EXPECT_EQ(state.app_started_at, time.now);

@@ -35,6 +35,26 @@ TEST(StartRecording, FallsBackToTinycapAndDeletesTheOldRecording) {
   stop_recording(recorder);      // a second stop does nothing
 }
 
+// Another local user may plant a link at the recording's fixed name in the shared temporary
+// folder, even between the deletion of the old recording and the recorder's start (here: while
+// the mixer is set); the recorder never writes through it.
+TEST(StartRecording, ALinkPlantedInTheTemporaryFolderIsNotFollowed) {
+  IsolatedEnvironment env;
+  ToolStandIns tools(env, test::original_path());
+  const test::TempDir elsewhere;
+  const std::string victim = elsewhere.write("victim", "precious");
+  tools.add("tinymix", "ln -sf '" + victim + "' '" + env.tmp().file("zanli_voice.wav") + "'");
+  tools.add("amixer");
+  tools.add("arecord", "for last in \"$@\"; do :; done; echo recorded > \"$last\"");
+
+  VoiceRecorder recorder = start_recording(voice_wav_path());
+  ASSERT_TRUE(recorder.process);
+  ASSERT_TRUE(test::wait_until([&] { return recorder.process->has_exited(); }));
+  stop_recording(recorder);
+  EXPECT_EQ(read_file(victim).value_or(""), "precious");
+  EXPECT_EQ(read_file(recorder.path).value_or(""), "recorded\n");
+}
+
 TEST(StartRecording, WithoutAnyRecorderKeepsNoProcess) {
   IsolatedEnvironment env;
   ToolStandIns tools(env, "");

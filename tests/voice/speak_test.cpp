@@ -7,11 +7,13 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "support/fake_http_server.h"
 #include "support/temp_dir.h"
+#include "voice/voice_folder.h"
 #include "voice_fixture.h"
 
 namespace zanli {
@@ -126,7 +128,7 @@ TEST(SpeakText, TwoChunkAnswerIsConvertedAndPlayedOnTheSpeaker) {
 
   // The chunks were joined in order, converted to 48 kHz stereo and played.
   const std::string chunk = read_all(test::audio_fixtures().short_mp3);
-  EXPECT_EQ(read_all(rig.env.tmp().file("zanli_speech.mp3")), chunk + chunk);
+  EXPECT_EQ(read_all(voice_file("zanli_speech.mp3")), chunk + chunk);
   const WavFormat played = wav_format(rig.sink("default.wav"));
   EXPECT_EQ(played.channels, 2);
   EXPECT_EQ(played.rate, 48000);
@@ -153,7 +155,7 @@ TEST(SpeakText, StopBetweenChunksPlaysNothing) {
   rig.speak("One sentence. Another sentence. A third one.");
   EXPECT_EQ(rig.tts.request_count(), 1u);
   EXPECT_FALSE(rig.control.speaking_flag);
-  EXPECT_FALSE(std::filesystem::exists(rig.env.tmp().file("zanli_speech.mp3")));
+  EXPECT_FALSE(std::filesystem::exists(voice_file("zanli_speech.mp3")));
   EXPECT_FALSE(rig.played_on("default.wav"));
   EXPECT_TRUE(rig.tools.log().empty());  // not even the speaker was touched
 }
@@ -202,7 +204,7 @@ TEST(SpeakText, ChunkFilesOf500BytesOrFailedDownloadsAreLeftOut) {
   });
   rig.speak("One. Two. Three. Four.");
   EXPECT_EQ(rig.tts.request_count(), 4u);
-  EXPECT_EQ(read_all(rig.env.tmp().file("zanli_speech.mp3")), std::string(501, 'y') + audio);
+  EXPECT_EQ(read_all(voice_file("zanli_speech.mp3")), std::string(501, 'y') + audio);
 }
 
 // A chunk answer past the cap is stopped, whether its length is announced or not, and nothing
@@ -221,9 +223,34 @@ TEST(SpeakText, OversizedChunksAreStoppedAndThrownAway) {
   });
   rig.speak("One. Two. Three.");
   EXPECT_EQ(rig.tts.request_count(), 3u);
-  EXPECT_EQ(read_all(rig.env.tmp().file("zanli_speech.mp3")), audio);
-  EXPECT_FALSE(std::filesystem::exists(rig.env.tmp().file("zanli_speech_0.mp3")));
-  EXPECT_FALSE(std::filesystem::exists(rig.env.tmp().file("zanli_speech_1.mp3")));
+  const std::string joined = read_all(voice_file("zanli_speech.mp3"));
+  EXPECT_TRUE(joined == audio) << joined.size() << " bytes joined";
+  EXPECT_FALSE(std::filesystem::exists(voice_file("zanli_speech_0.mp3")));
+  EXPECT_FALSE(std::filesystem::exists(voice_file("zanli_speech_1.mp3")));
+}
+
+// Another local user may plant links at the fixed names in the shared temporary folder while an
+// answer is being fetched; nothing the job writes goes through them.
+TEST(SpeakText, LinksPlantedInTheTemporaryFolderAreNotFollowed) {
+  const std::string audio = read_all(test::audio_fixtures().short_mp3);
+  SpeechRig rig;
+  const test::TempDir victims;
+  std::vector<std::string> planted;
+  rig.tts.on("/translate_tts", [&](const RecordedRequest&) {
+    if (planted.empty()) {
+      for (const char* name : {"zanli_speech_1.mp3", "zanli_speech.mp3", "zanli_speech.wav"}) {
+        const std::string victim = victims.write(name, "precious");
+        ::symlink(victim.c_str(), rig.env.tmp().file(name).c_str());
+        planted.push_back(victim);
+      }
+    }
+    return test::respond(200, audio, "audio/mpeg");
+  });
+  rig.speak("One sentence. Another sentence.");
+  EXPECT_EQ(rig.tts.request_count(), 2u);
+  ASSERT_EQ(planted.size(), 3u);
+  for (const auto& victim : planted) EXPECT_TRUE(read_all(victim) == "precious") << victim;
+  EXPECT_TRUE(rig.played_on("default.wav"));
 }
 
 TEST(SpeakText, NothingToSayOrNothingReceived) {
@@ -236,13 +263,13 @@ TEST(SpeakText, NothingToSayOrNothingReceived) {
   {
     SpeechRig rig;
     rig.tts.on("/translate_tts", test::respond(503, "busy"), true);
-    rig.env.tmp().write("zanli_speech_7.mp3", "left over from an older answer");
+    std::ofstream(voice_file("zanli_speech_7.mp3")) << "left over from an older answer";
     const std::string printed = rig.speak("Xin chào. Hẹn gặp lại.", "auto");
     EXPECT_NE(printed.find("(lang: vi)"), std::string::npos);
     EXPECT_NE(printed.find("[Speech] No audio chunks received.\n"), std::string::npos);
     EXPECT_EQ(rig.tts.request_count(), 2u);
     EXPECT_FALSE(rig.control.speaking_flag);
-    EXPECT_FALSE(std::filesystem::exists(rig.env.tmp().file("zanli_speech_7.mp3")));
+    EXPECT_FALSE(std::filesystem::exists(voice_file("zanli_speech_7.mp3")));
     EXPECT_FALSE(rig.played_on("default.wav"));
   }
 }

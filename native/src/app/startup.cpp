@@ -12,6 +12,7 @@
 #include "net/local_ip.h"
 #include "state/app_state.h"
 #include "state/settings_hook.h"
+#include "voice/voice_recorder.h"
 #include "voice/volume.h"
 
 namespace zanli {
@@ -44,7 +45,7 @@ void prepare_app_state(AppState& state, const AppOptions& options) {
 
   state.screen = options.start_screen;
   if (options.demo) state.messages = demo_conversation();
-  state.voice_wav_path = tmp_path("zanli_voice.wav");
+  state.voice_wav_path = voice_wav_path();
 
   state.update_state = UpdateState::idle();
   state.pending_update.reset();

@@ -14,6 +14,7 @@
 #include "voice/shell_words.h"
 #include "voice/speech_process.h"
 #include "voice/speech_text.h"
+#include "voice/voice_folder.h"
 #include "voice/volume.h"
 
 namespace zanli {
@@ -22,14 +23,16 @@ namespace {
 
 const char* const FFMPEG = "/usr/bin/ffmpeg";
 
+// In the private voice folder: curl, cat and ffmpeg open these by path and would follow a link
+// that someone planted at a fixed name in the shared temporary folder.
 std::string chunk_path(std::size_t index) {
-  return tmp_path("zanli_speech_" + std::to_string(index) + ".mp3");
+  return voice_file("zanli_speech_" + std::to_string(index) + ".mp3");
 }
 std::string joined_path() {
-  return tmp_path("zanli_speech.mp3");
+  return voice_file("zanli_speech.mp3");
 }
 std::string wav_path() {
-  return tmp_path("zanli_speech.wav");
+  return voice_file("zanli_speech.wav");
 }
 
 bool file_at_least(const std::string& path, std::size_t bytes) {
@@ -183,12 +186,18 @@ void speak_text(const std::string& text, const std::string& voice_lang, SpeechCo
 
   const SpeechJob job{control, generation};
   if (!job.current()) return;
+  const auto folder = voice_folder();
+  if (!folder) {
+    std::cout << "[Speech] No private folder for speech files in " << overrides().tmp_dir << "\n"
+              << std::flush;
+    return;
+  }
   set_speaking_flag(control, true);
   std::cout << "[Speech] Fetching " << chunks.size() << " chunks for TTS (lang: " << lang
             << ")...\n"
             << std::flush;
-  job.shell("rm -f " + shell_path(tmp_path("zanli_speech")) + "*.mp3 " +
-            shell_path(tmp_path("zanli_speech")) + "*.wav 2>/dev/null");
+  const std::string stem = shell_path(*folder + "/zanli_speech");
+  job.shell("rm -f " + stem + "*.mp3 " + stem + "*.wav 2>/dev/null");
 
   std::vector<std::string> fetched;
   for (std::size_t i = 0; i < chunks.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "config/overrides.h"
 #include "device/consoles.h"
 #include "voice/mixer_commands.h"
+#include "voice/voice_folder.h"
 
 namespace zanli {
 
@@ -50,7 +51,7 @@ std::vector<Command> recorder_commands(const std::string& path) {
 }  // namespace
 
 std::string voice_wav_path() {
-  return tmp_path("zanli_voice.wav");
+  return voice_file("zanli_voice.wav");
 }
 
 VoiceRecorder start_recording(const std::string& path) {
@@ -61,7 +62,9 @@ VoiceRecorder start_recording(const std::string& path) {
   for (const auto& command : mixer_commands()) run_tool(command.program, command.args, mixer);
 
   VoiceRecorder recorder{path, {}, std::nullopt};
-  for (const auto& command : recorder_commands(path)) {
+  // Without a private folder there is no safe place to record to; the transcription then
+  // reports the missing recording.
+  for (const auto& command : path.empty() ? std::vector<Command>{} : recorder_commands(path)) {
     auto started = start_background(command.program, command.args);
     if (started) {
       recorder.process = std::move(started.value());

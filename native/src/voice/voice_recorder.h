@@ -11,7 +11,8 @@ namespace zanli {
 // A dictation ends on its own after this long (the run loop wakes for it).
 inline constexpr std::chrono::seconds MAX_RECORDING_TIME{10};
 
-// VOICE_WAV_PATH: where the recorder writes the dictation ("/tmp/zanli_voice.wav").
+// VOICE_WAV_PATH: where the recorder writes the dictation, "zanli_voice.wav" in the app's
+// private voice folder; empty when that folder cannot be made.
 std::string voice_wav_path();
 
 // One dictation: the file the recorder writes and the recorder program while it runs.
