@@ -39,6 +39,7 @@ int run_native_app(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", graphics.error().c_str());
     return 101;
   }
+  graphics->set_layout_scale(layout_scale_for(framebuffer.width, framebuffer.height));
 
   AppState state;
   state.width = static_cast<int>(framebuffer.width);
