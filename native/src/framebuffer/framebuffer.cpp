@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "config/overrides.h"
 #include "framebuffer/fb_device.h"
 #include "framebuffer/frame_png.h"
+#include "framebuffer/screen_size.h"
 #include "text/utf8.h"
 
 namespace zanli {
@@ -66,6 +68,23 @@ bool simulation_forced() {
   return text == "1" || ascii_lower(text) == "true";
 }
 
+// Without a device, ZANLI_SCREEN stands for the frame buffer a console would report. A value
+// that is not a size the layout is made for is named and the console's own size kept.
+void apply_screen_override(Framebuffer& fb) {
+  const char* value = std::getenv("ZANLI_SCREEN");
+  if (value == nullptr || *value == '\0') return;
+  if (const std::optional<ScreenSize> size = parse_screen_size(value)) {
+    fb.width = size->width;
+    fb.height = size->height;
+    return;
+  }
+  print_line("[Framebuffer] Notice: ZANLI_SCREEN=" + std::string(value) + " is not WxH from " +
+             std::to_string(SMALLEST_SCREEN.width) + "x" + std::to_string(SMALLEST_SCREEN.height) +
+             " to " + std::to_string(LARGEST_SCREEN.width) + "x" +
+             std::to_string(LARGEST_SCREEN.height) + "; using " + std::to_string(fb.width) + "x" +
+             std::to_string(fb.height) + ".");
+}
+
 void become_simulator(Framebuffer& fb) {
   fb.map = nullptr;
   fb.map_len = 0;
@@ -95,6 +114,7 @@ Framebuffer open_framebuffer(std::uint32_t profile_width, std::uint32_t profile_
   if (fd < 0) {
     print_line("[Framebuffer] Notice: Could not open /dev/fb0 (" + failure +
                "). Initializing Desktop Simulator mode.");
+    apply_screen_override(fb);
     become_simulator(fb);
   } else {
     FbVarScreenInfo var{};
