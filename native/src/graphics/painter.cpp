@@ -1,6 +1,7 @@
 #include "graphics/painter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "graphics/text.h"
 
@@ -177,6 +178,13 @@ void Painter::text_centered(std::string_view text, std::int32_t y, Color color, 
 
 std::int32_t Painter::measure(std::string_view text, float size) const {
   return scale_.units(graphics_->measure_text(text, scale_.text(size)));
+}
+
+std::int32_t Painter::text_gap(std::int32_t gap, float size) const {
+  if (scale_.is_one()) return gap;
+  const auto pixels =
+      static_cast<std::int64_t>(std::ceil(static_cast<float>(gap) * scale_.text(size) / size));
+  return -scale_.units(-pixels);  // rounded up
 }
 
 std::vector<std::string> Painter::wrap(std::string_view text, std::int32_t max_width,

@@ -65,6 +65,9 @@ class Painter {
   // A line centred on the surface's width (not the origin's box), top at local row y.
   void text_centered(std::string_view text, std::int32_t y, Color color, float size) const;
   std::int32_t measure(std::string_view text, float size) const;
+  // A gap of `gap` units next to text of `size` units, grown as much as the text is where small
+  // text is kept larger than the scale would make it (a line anchored to the bottom edge).
+  std::int32_t text_gap(std::int32_t gap, float size) const;
   // Graphics::wrap_text with the width in units and the text drawn at `size` units.
   std::vector<std::string> wrap(std::string_view text, std::int32_t max_width, float size) const;
 
