@@ -97,6 +97,7 @@ Measure run_scene(Size size, const Scene& scene, Mode mode, double seconds,
     std::fprintf(stderr, "%s\n", graphics.error().c_str());
     std::exit(1);
   }
+  graphics->set_layout_scale(layout_scale_for(fb.width, fb.height));
   ScreenRenderer renderer(*graphics);
 
   AppState state;
@@ -195,7 +196,7 @@ int main(int argc, char** argv) {
   }
   // What no skipping can save: the frame's steps (two file reads, the channels) every 16 ms.
   const Measure floor =
-      run_scene(SIZES[1], STILL_SCENES[0], Mode::NeverDraw, seconds, settings_path);
+      run_scene(SMART_PRO_SIZE, STILL_SCENES[0], Mode::NeverDraw, seconds, settings_path);
   std::printf("  %-32s %-10s %12.2f %%   (every 16 ms, as before)\n",
               "floor: frame steps, no drawing", "-", floor.cpu_share * 100);
   std::fflush(stdout);

@@ -1,8 +1,11 @@
 #pragma once
 
-// The two consoles' screen sizes, for benchmarks that measure a frame at each.
+// The screen sizes the layout is made for, for benchmarks that measure a frame at each.
 
 #include <string>
+#include <vector>
+
+#include "framebuffer/screen_size.h"
 
 namespace zanli::bench {
 
@@ -10,6 +13,13 @@ struct Size {
   int width, height;
   std::string name() const { return std::to_string(width) + "x" + std::to_string(height); }
 };
-inline const Size SIZES[] = {{1024, 768}, {1280, 720}};
+inline const std::vector<Size> SIZES = [] {
+  std::vector<Size> sizes;
+  for (const ScreenSize s : SCREEN_SIZES) {
+    sizes.push_back({static_cast<int>(s.width), static_cast<int>(s.height)});
+  }
+  return sizes;
+}();
+inline constexpr Size SMART_PRO_SIZE{1280, 720};
 
 }  // namespace zanli::bench

@@ -41,6 +41,7 @@ class FrameRig {
       std::exit(1);
     }
     graphics_ = std::make_unique<Graphics>(std::move(graphics).value());
+    graphics_->set_layout_scale(layout_scale_for(fb_.width, fb_.height));
     renderer_ = std::make_unique<ScreenRenderer>(*graphics_);
     prepare_gallery_state(state_, width, height, true);
     prepare(state_);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -308,6 +309,172 @@ TEST(SimulatorPng, NothingWithoutAPath) {
   open_and_capture(fb, 8, 8);
   present(fb);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(env.tmp().path()), {}), 0);
+}
+
+}  // namespace
+}  // namespace zanli
+
+namespace zanli {
+namespace {
+
+FbVarScreenInfo var_with(std::uint32_t bpp, std::uint32_t red, std::uint32_t green,
+                         std::uint32_t blue, std::uint32_t green_length = 8) {
+  FbVarScreenInfo var{};
+  var.bits_per_pixel = bpp;
+  const std::uint32_t length = bpp == 16 ? 5 : 8;
+  var.red = {red, length, 0};
+  var.green = {green, bpp == 16 ? 6 : green_length, 0};
+  var.blue = {blue, length, 0};
+  return var;
+}
+
+TEST(DevicePixelFormat, FromBitsPerPixelAndChannelOffsets) {
+  struct Case {
+    const char* name;
+    FbVarScreenInfo var;
+    std::optional<DevicePixelFormat> format;
+  };
+  const std::vector<Case> cases = {
+      {"nothing reported", FbVarScreenInfo{}, DevicePixelFormat::Bgra32},
+      {"32-bit, red high", var_with(32, 16, 8, 0), DevicePixelFormat::Bgra32},
+      {"32-bit, red low", var_with(32, 0, 8, 16), DevicePixelFormat::Rgba32},
+      {"16-bit RGB565", var_with(16, 11, 5, 0), DevicePixelFormat::Rgb565},
+      {"16-bit BGR565", var_with(16, 0, 5, 11), std::nullopt},
+      {"24-bit", var_with(24, 16, 8, 0), std::nullopt},
+      {"32-bit, odd green", var_with(32, 16, 8, 0, 6), std::nullopt},
+      {"8-bit palette", var_with(8, 0, 0, 0), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(device_pixel_format(c.var), c.format) << c.name;
+  }
+  EXPECT_EQ(unsupported_format_line(var_with(24, 16, 8, 0)),
+            "[Framebuffer] Error: unsupported pixel format (24 bits per pixel, red 8@16, green "
+            "8@8, blue 8@0). Running in simulator mode.");
+}
+
+// A memory device of the given size and format, presented to through the real present path.
+struct MemoryDevice {
+  std::vector<std::uint8_t> bytes;
+  Framebuffer fb;
+  MemoryDevice(Framebuffer frame, DevicePixelFormat format, int rotation, std::uint32_t stride)
+      : fb(std::move(frame)) {
+    const bool sideways = rotation == 90 || rotation == 270;
+    fb.format = format;
+    fb.rotation = rotation;
+    fb.device_width = sideways ? fb.height : fb.width;
+    fb.device_height = sideways ? fb.width : fb.height;
+    fb.stride = stride;
+    bytes.assign(std::size_t{stride} * fb.device_height, 0xCC);
+    fb.map = bytes.data();
+    fb.map_len = bytes.size();
+  }
+  std::uint32_t word(std::size_t x, std::size_t y) const {
+    const std::size_t at = y * fb.stride + x * 4;
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+           std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+  }
+  std::uint16_t half(std::size_t x, std::size_t y) const {
+    const std::size_t at = y * fb.stride + x * 2;
+    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+  }
+};
+
+TEST(Present, SixteenBitDeviceGetsRgb565) {
+  Framebuffer frame = make_offscreen_framebuffer(4, 2);
+  frame.pixels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF,
+                  0xFF000000, 0xFF808080, 0xFF123456, 0x00F8FCF8};
+  MemoryDevice device(std::move(frame), DevicePixelFormat::Rgb565, 0, 10);  // 2 padding bytes
+  set_damage(device.fb, {Rect{0, 0, 1, 1}});  // a converted frame is always sent whole
+  present(device.fb);
+  const std::vector<std::uint16_t> expected = {0xF800, 0x07E0, 0x001F, 0xFFFF,
+                                               0x0000, 0x8410, 0x11AA, 0xFFFF};
+  for (std::size_t y = 0; y < 2; ++y) {
+    for (std::size_t x = 0; x < 4; ++x) {
+      EXPECT_EQ(device.half(x, y), expected[y * 4 + x]) << x << "," << y;
+    }
+    EXPECT_EQ(device.bytes[y * 10 + 8], 0xCC);  // past the line's pixels: untouched
+    EXPECT_EQ(device.bytes[y * 10 + 9], 0xCC);
+  }
+}
+
+TEST(Present, RedFirstDeviceGetsSwappedChannels) {
+  Framebuffer frame = make_offscreen_framebuffer(2, 1);
+  frame.pixels = {0xFF112233, 0x80445566};
+  MemoryDevice device(std::move(frame), DevicePixelFormat::Rgba32, 0, 8);
+  present(device.fb);
+  // Bytes R, G, B, A: read back little-endian as 0xAABBGGRR.
+  EXPECT_EQ(device.word(0, 0), 0xFF332211u);
+  EXPECT_EQ(device.word(1, 0), 0x80665544u);
+}
+
+TEST(Present, RotatedDeviceGetsThePictureTurnedClockwise) {
+  // The picture, 3 wide and 2 high:   a b c
+  //                                   d e f
+  struct Case {
+    int rotation;
+    std::vector<std::vector<char>> device_rows;
+  };
+  const std::vector<Case> cases = {
+      {0, {{'a', 'b', 'c'}, {'d', 'e', 'f'}}},
+      {90, {{'d', 'a'}, {'e', 'b'}, {'f', 'c'}}},
+      {180, {{'f', 'e', 'd'}, {'c', 'b', 'a'}}},
+      {270, {{'c', 'f'}, {'b', 'e'}, {'a', 'd'}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rotation);
+    Framebuffer frame = make_offscreen_framebuffer(3, 2);
+    for (std::uint32_t i = 0; i < 6; ++i) frame.pixels[i] = 0xFF000000u + 'a' + i;
+    const auto device_w = static_cast<std::uint32_t>(c.device_rows[0].size());
+    MemoryDevice device(std::move(frame), DevicePixelFormat::Bgra32, c.rotation, device_w * 4);
+    present(device.fb);
+    for (std::size_t y = 0; y < c.device_rows.size(); ++y) {
+      for (std::size_t x = 0; x < device_w; ++x) {
+        EXPECT_EQ(device.word(x, y), 0xFF000000u + static_cast<std::uint32_t>(c.device_rows[y][x]))
+            << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(FrameGeometry, SidewaysPanelSwapsThePicturesSides) {
+  FbVarScreenInfo var{};
+  var.xres = 480;
+  var.yres = 640;
+  FbFixScreenInfo fix{};
+  const FrameGeometry g = frame_geometry(1024, 768, var, fix, 270, DevicePixelFormat::Rgb565);
+  EXPECT_EQ(g.width, 640u);
+  EXPECT_EQ(g.height, 480u);
+  EXPECT_EQ(g.device_width, 480u);
+  EXPECT_EQ(g.stride, 480u * 2);
+}
+
+TEST(OpenFramebuffer, SimulatorSizeFromZanliScreen) {
+  struct Case {
+    const char* value;
+    std::uint32_t w, h;
+    std::string extra;  // printed after the simulator notice
+  };
+  const std::vector<Case> cases = {
+      {"640x480", 640, 480, ""},
+      {"1920x1080", 1920, 1080, ""},
+      {"4000x3000", 1024, 768,
+       "[Framebuffer] Notice: ZANLI_SCREEN=4000x3000 is not WxH from 640x480 to 1920x1080; "
+       "using 1024x768.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    test::IsolatedEnvironment env;
+    env.set("TRIMUI_SIMULATOR", "1");
+    env.set("ZANLI_SCREEN", c.value);
+    Framebuffer fb;
+    EXPECT_EQ(open_and_capture(fb, 1024, 768),
+              "[Framebuffer] Notice: Could not open /dev/fb0 (Forced simulator mode). "
+              "Initializing Desktop Simulator mode.\n" +
+                  c.extra);
+    EXPECT_EQ(fb.width, c.w);
+    EXPECT_EQ(fb.height, c.h);
+    EXPECT_EQ(fb.pixels.size(), std::size_t{c.w} * c.h);
+  }
 }
 
 }  // namespace

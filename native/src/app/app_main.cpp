@@ -31,14 +31,16 @@ int run_native_app(int argc, char** argv) {
   const DeviceDescription& profile = choose_device(detect_device_profile());
 
   // Honours TRIMUI_SIMULATOR itself and falls back to memory-only frames on its own failures.
-  Framebuffer framebuffer = open_framebuffer(static_cast<std::uint32_t>(profile.width),
-                                             static_cast<std::uint32_t>(profile.height));
+  Framebuffer framebuffer =
+      open_framebuffer(static_cast<std::uint32_t>(profile.width),
+                       static_cast<std::uint32_t>(profile.height), profile.rotation);
   clear(framebuffer, STARTUP_FILL);
   Result<Graphics> graphics = create_graphics(framebuffer);
   if (!graphics) {
     std::fprintf(stderr, "%s\n", graphics.error().c_str());
     return 101;
   }
+  graphics->set_layout_scale(layout_scale_for(framebuffer.width, framebuffer.height));
 
   AppState state;
   state.width = static_cast<int>(framebuffer.width);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "conversation/prompt_tables.h"
+#include "graphics/painter.h"
 #include "graphics/primitives.h"
 #include "graphics/text.h"
 #include "graphics/voice_dock.h"
@@ -21,39 +22,38 @@ constexpr Color BADGE_FILL = 0xEE064E3B;
 constexpr Color BADGE_OUTLINE = SUCCESS_GREEN;
 constexpr Color BADGE_TEXT = 0xFF6EE7B7;
 
-TextMetrics metrics_of(Graphics& graphics) {
-  return {
-      [&graphics](std::string_view text, int max_width) {
-        return graphics.wrap_text(text, max_width);
-      },
-      [&graphics](std::string_view text) { return graphics.measure_text(text, BUBBLE_TEXT_SIZE); }};
+// Wrapping and measuring in layout units, for text drawn at the bubble size scaled.
+TextMetrics metrics_of(const Painter& p) {
+  return {[p](std::string_view text, int max_width) {
+            return p.wrap(text, max_width, BUBBLE_TEXT_SIZE);
+          },
+          [p](std::string_view text) { return p.measure(text, BUBBLE_TEXT_SIZE); }};
 }
 
 // ---- Header ----
 
-void draw_update_badge(Graphics& graphics, std::string_view version, int pill_y, int text_y) {
-  const int w = static_cast<int>(graphics.surface().width);
+void draw_update_badge(const Painter& p, std::string_view version, int pill_y, int text_y) {
+  const int w = p.surface_w();
   const std::string text = update_badge_text(version);
-  const int text_w = graphics.measure_text(text, 14.0f);
+  const int text_w = p.measure(text, 14.0f);
   const int x = (w - text_w - 32) / 2;
-  fill_rounded_rect(graphics.surface(), x, pill_y, text_w + 32, 32, 16, BADGE_FILL);
-  draw_rounded_rect(graphics.surface(), x, pill_y, text_w + 32, 32, 16, 1, BADGE_OUTLINE);
-  graphics.draw_text(text, x + 16, text_y, BADGE_TEXT, 14.0f);
+  p.fill_rounded({x, pill_y, text_w + 32, 32}, 16, BADGE_FILL);
+  p.outline({x, pill_y, text_w + 32, 32}, 16, 1, BADGE_OUTLINE);
+  p.text(text, x + 16, text_y, BADGE_TEXT, 14.0f);
 }
 
-void draw_transcript_header(Graphics& graphics, const Theme& theme, const ChatView& view) {
-  Framebuffer& fb = graphics.surface();
-  const int w = static_cast<int>(fb.width);
-  fill_rect(fb, 0, 0, w, HEADER_HEIGHT - 1, theme.header);
-  fill_rect(fb, 0, HEADER_HEIGHT - 1, w, 1, theme.separator);
-  draw_sparkle(fb, 32, 27, 14);
-  graphics.draw_text(assistant_name(view.provider), 56, 16, theme.primary_text, 22.0f);
-  if (view.update_version) draw_update_badge(graphics, *view.update_version, 11, 19);
+void draw_transcript_header(const Painter& p, const Theme& theme, const ChatView& view) {
+  const int w = p.surface_w();
+  p.fill({0, 0, w, HEADER_HEIGHT - 1}, theme.header);
+  p.fill({0, HEADER_HEIGHT - 1, w, 1}, theme.separator);
+  p.sparkle(32, 27, 14);
+  p.text(assistant_name(view.provider), 56, 16, theme.primary_text, 22.0f);
+  if (view.update_version) draw_update_badge(p, *view.update_version, 11, 19);
   const std::string pill = model_pill_text(view.model);
-  const int text_w = graphics.measure_text(pill, 16.0f);
-  fill_rounded_rect(fb, w - text_w - 32, 13, text_w + 16, 28, 14, theme.pill_fill);
-  draw_rounded_rect(fb, w - text_w - 32, 13, text_w + 16, 28, 14, 1, theme.pill_outline);
-  graphics.draw_text(pill, w - text_w - 24, 18, theme.accent, 16.0f);
+  const int text_w = p.measure(pill, 16.0f);
+  p.fill_rounded({w - text_w - 32, 13, text_w + 16, 28}, 14, theme.pill_fill);
+  p.outline({w - text_w - 32, 13, text_w + 16, 28}, 14, 1, theme.pill_outline);
+  p.text(pill, w - text_w - 24, 18, theme.accent, 16.0f);
 }
 
 // ---- Transcript ----
@@ -84,11 +84,18 @@ constexpr int BUBBLE_TEXT_REACH = 36;
 // the cache: a band's rows are painted, then get the bubble's corners and outline, then the
 // text that ends in them. Every pixel sees the same steps in the same order as when the whole
 // bubble is painted first: text reaches up only into finished rows and never below its band.
+// The box is laid out in units; rows, corners and text are placed here in pixels.
 void draw_bubble(Graphics& graphics, const Theme& theme, const BubbleBox& box,
                  std::string_view name, RowPainter& rows) {
   Framebuffer& fb = graphics.surface();
-  const int screen_h = static_cast<int>(fb.height);
-  const std::int64_t bottom = std::int64_t{box.y} + box.h;
+  const LayoutScale& s = graphics.layout_scale();
+  const int screen_h = s.units(fb.height);
+  const Rect px = s.rect(box);
+  const int radius = s.px(BUBBLE_RADIUS);
+  const float text_size = s.text(BUBBLE_TEXT_SIZE);
+  const std::int64_t reach =
+      static_cast<std::int64_t>(std::ceil(BUBBLE_TEXT_REACH * text_size / BUBBLE_TEXT_SIZE));
+  const std::int64_t bottom = std::int64_t{px.y} + px.h;
   const Color outline = box.user ? theme.user_outline : theme.separator;
   std::int64_t finished = 0;  // rows above it have their corners and outline
   const auto finish_to = [&](std::int64_t end) {
@@ -102,9 +109,8 @@ void draw_bubble(Graphics& graphics, const Theme& theme, const BubbleBox& box,
     const Canvas band{fb,
                       {0, static_cast<std::int32_t>(top), static_cast<std::int32_t>(fb.width),
                        static_cast<std::int32_t>(last - top)}};
-    fill_rounded_rect_corners(band, box.x, box.y, box.w, box.h, BUBBLE_RADIUS,
-                              bubble_fill(theme, box));
-    draw_rounded_rect(band, box.x, box.y, box.w, box.h, BUBBLE_RADIUS, 1, outline);
+    fill_rounded_rect_corners(band, px.x, px.y, px.w, px.h, radius, bubble_fill(theme, box));
+    draw_rounded_rect(band, px.x, px.y, px.w, px.h, radius, 1, outline);
   };
   int line_x = 52;
   int line_y = box.y + 30;
@@ -114,13 +120,13 @@ void draw_bubble(Graphics& graphics, const Theme& theme, const BubbleBox& box,
     line_y = box.y + 13;
     text_color = theme.user_text;
   } else {
-    finish_to(std::int64_t{box.y} + 11 + BUBBLE_TEXT_REACH);
-    graphics.draw_text(name, 68, box.y + 11, theme.accent, 14.0f);
+    finish_to(s.px(std::int64_t{box.y} + 11) + reach);
+    graphics.draw_text(name, s.px(68), s.px(std::int64_t{box.y} + 11), theme.accent, s.text(14.0f));
   }
   for (const std::string& line : *box.lines) {
     if (line_visible(line_y, screen_h)) {
-      finish_to(std::int64_t{line_y} + BUBBLE_TEXT_REACH);
-      graphics.draw_text(line, line_x, line_y, text_color, BUBBLE_TEXT_SIZE);
+      finish_to(s.px(line_y) + reach);
+      graphics.draw_text(line, s.px(line_x), s.px(line_y), text_color, text_size);
     }
     line_y += LINE_PITCH;
   }
@@ -130,73 +136,73 @@ void draw_bubble(Graphics& graphics, const Theme& theme, const BubbleBox& box,
 void draw_transcript(Graphics& graphics, const Theme& theme, const ChatView& view,
                      TranscriptWrapCache& cache) {
   Framebuffer& fb = graphics.surface();
+  const Painter p(graphics);
+  const LayoutScale& s = p.scale();
   const std::vector<std::string> thinking_lines = {thinking_text(view.provider)};
   const std::vector<BubbleBox> boxes =
-      visible_bubbles(*view.messages, view.thinking, thinking_lines, static_cast<int>(fb.width),
-                      static_cast<int>(fb.height), view.scroll_offset, cache, metrics_of(graphics));
+      visible_bubbles(*view.messages, view.thinking, thinking_lines, p.surface_w(), p.surface_h(),
+                      view.scroll_offset, cache, metrics_of(p));
   // The background and the bubbles' cores go down row by row, each row written once from left
   // to right, and each bubble is finished as its rows go down (see draw_bubble): everything of a
   // bubble lies within its own rows (its text too, for every glyph of the font), and a gap lies
   // between bubbles. The header's bar covers its rows whole, so they are left to it.
   std::vector<PaintBox> cores;
   for (const BubbleBox& box : boxes) {
-    const RoundedRectCore core = rounded_rect_core(box.x, box.y, box.w, box.h, BUBBLE_RADIUS);
+    const Rect px = s.rect(box);
+    const RoundedRectCore core = rounded_rect_core(px.x, px.y, px.w, px.h, s.px(BUBBLE_RADIUS));
     cores.push_back({core.rows, bubble_fill(theme, box)});
     cores.push_back({core.columns, bubble_fill(theme, box)});
   }
   const std::string_view name = assistant_name(view.provider);
-  RowPainter rows{&fb, theme.background, &cores, HEADER_HEIGHT};
+  RowPainter rows{&fb, theme.background, &cores, s.px(HEADER_HEIGHT)};
   for (const BubbleBox& box : boxes) draw_bubble(graphics, theme, box, name, rows);
   rows.to(fb.height);
-  draw_transcript_header(graphics, theme, view);
+  draw_transcript_header(p, theme, view);
 }
 
 // ---- Empty state ----
 
-void draw_starter_icon(Framebuffer& fb, StarterIcon icon, int x, int card_y, Color c) {
+void draw_starter_icon(const Painter& p, StarterIcon icon, int x, int card_y, Color c) {
   switch (icon) {
     case StarterIcon::Pin:  // a round head on a stem
-      fill_rounded_rect(fb, x + 18, card_y + 12, 12, 12, 6, c);
-      fill_rect(fb, x + 23, card_y + 23, 2, 12, c);
+      p.fill_rounded({x + 18, card_y + 12, 12, 12}, 6, c);
+      p.fill({x + 23, card_y + 23, 2, 12}, c);
       break;
     case StarterIcon::Book:  // an outlined 12 x 11 box
-      draw_rounded_rect(fb, x + 18, card_y + 18, 12, 11, 0, 1, c);
-      fill_rect(fb, x + 23, card_y + 18, 2, 11, c);
+      p.outline({x + 18, card_y + 18, 12, 11}, 0, 1, c);
+      p.fill({x + 23, card_y + 18, 2, 11}, c);
       break;
     case StarterIcon::Turn:  // horizontal bars
-      fill_rect(fb, x + 18, card_y + 16, 12, 2, c);
-      fill_rect(fb, x + 18, card_y + 22, 8, 2, c);
-      fill_rect(fb, x + 18, card_y + 28, 12, 2, c);
+      p.fill({x + 18, card_y + 16, 12, 2}, c);
+      p.fill({x + 18, card_y + 22, 8, 2}, c);
+      p.fill({x + 18, card_y + 28, 12, 2}, c);
       break;
   }
 }
 
 void draw_empty_state(Graphics& graphics, const Theme& theme, const ChatView& view,
                       GlowLayer& glow) {
-  Framebuffer& fb = graphics.surface();
-  const int w = static_cast<int>(fb.width);
-  fill_rect(fb, 0, 0, w, static_cast<int>(fb.height), theme.background);
+  const Painter p(graphics);
+  const int w = p.surface_w();
+  p.fill({0, 0, w, p.surface_h()}, theme.background);
 
-  draw_sparkle(fb, 36, 30, 14);
-  graphics.draw_text(assistant_name(view.provider), 60, 19, theme.primary_text, 22.0f);
+  p.sparkle(36, 30, 14);
+  p.text(assistant_name(view.provider), 60, 19, theme.primary_text, 22.0f);
   const std::string pill = model_pill_text(view.model);
-  const int pill_w = graphics.measure_text(pill, 16.0f);
-  fill_rounded_rect(fb, w - pill_w - 34, 14, pill_w + 20, 32, 16, theme.pill_fill);
-  draw_rounded_rect(fb, w - pill_w - 34, 14, pill_w + 20, 32, 16, 1, theme.pill_outline);
-  graphics.draw_text(pill, w - pill_w - 24, 20, theme.accent, 16.0f);
-  if (view.update_version) draw_update_badge(graphics, *view.update_version, 13, 21);
+  const int pill_w = p.measure(pill, 16.0f);
+  p.fill_rounded({w - pill_w - 34, 14, pill_w + 20, 32}, 16, theme.pill_fill);
+  p.outline({w - pill_w - 34, 14, pill_w + 20, 32}, 16, 1, theme.pill_outline);
+  p.text(pill, w - pill_w - 24, 20, theme.accent, 16.0f);
+  if (view.update_version) draw_update_badge(p, *view.update_version, 13, 21);
 
   const CentreLook look{theme.is_dark, theme.primary_text, theme.secondary_text};
-  glow.draw(graphics, theme.background, look, [&theme, w](Graphics& centre) {
-    Framebuffer& surface = centre.surface();
-    if (theme.is_dark) draw_glow(surface, w / 2, 230, 420, 200);
-    draw_sparkle(surface, w / 2, 128, 28);
-    const std::string_view headline = "Where should we start?";
-    centre.draw_text(headline, (w - centre.measure_text(headline, 34.0f)) / 2, 182,
-                     theme.primary_text, 34.0f);
-    const std::string_view subline = "Tap Voice [Y] to talk, or select a starter prompt below";
-    centre.draw_text(subline, (w - centre.measure_text(subline, 18.0f)) / 2, 226,
-                     theme.secondary_text, 18.0f);
+  glow.draw(graphics, theme.background, look, [&theme, w](Graphics& centre_graphics) {
+    const Painter centre(centre_graphics);
+    if (theme.is_dark) centre.glow(w / 2, 230, 420, 200);
+    centre.sparkle(w / 2, 128, 28);
+    centre.text_centered("Where should we start?", 182, theme.primary_text, 34.0f);
+    centre.text_centered("Tap Voice [Y] to talk, or select a starter prompt below", 226,
+                         theme.secondary_text, 18.0f);
   });
 
   const int card_w = std::min(w - 240, 680);
@@ -204,17 +210,17 @@ void draw_empty_state(Graphics& graphics, const Theme& theme, const ChatView& vi
   for (std::size_t i = 0; i < STARTER_CARDS.size(); ++i) {
     const int card_y = 270 + 58 * static_cast<int>(i);
     const bool focused = view.starter_focus == i;
-    fill_rounded_rect(fb, card_x, card_y, card_w, 48, 12,
-                      focused ? theme.selected_card_fill : theme.header);
+    p.fill_rounded({card_x, card_y, card_w, 48}, 12,
+                   focused ? theme.selected_card_fill : theme.header);
     if (focused) {
-      draw_rounded_rect(fb, card_x, card_y, card_w, 48, 12, 2, theme.focus);
+      p.outline({card_x, card_y, card_w, 48}, 12, 2, theme.focus);
     } else {
-      draw_rounded_rect(fb, card_x, card_y, card_w, 48, 12, 1, theme.separator);
+      p.outline({card_x, card_y, card_w, 48}, 12, 1, theme.separator);
     }
-    draw_starter_icon(fb, STARTER_CARDS[i].icon, card_x, card_y,
+    draw_starter_icon(p, STARTER_CARDS[i].icon, card_x, card_y,
                       focused ? theme.focus : theme.secondary_text);
-    graphics.draw_text(STARTER_CARDS[i].title, card_x + 48, card_y + 14,
-                       focused ? theme.focus_text : theme.card_text, 19.0f);
+    p.text(STARTER_CARDS[i].title, card_x + 48, card_y + 14,
+           focused ? theme.focus_text : theme.card_text, 19.0f);
   }
 }
 
@@ -249,7 +255,8 @@ int speaking_bar_height(double seconds, int k) {
 SpeakingIndicatorLayout speaking_indicator_layout(const Graphics& graphics, int screen_w,
                                                   int screen_h) {
   SpeakingIndicatorLayout layout;
-  const int text_w = graphics.measure_text(SPEAKING_TEXT, 16.0f);
+  const LayoutScale& s = graphics.layout_scale();
+  const int text_w = s.units(graphics.measure_text(SPEAKING_TEXT, s.text(16.0f)));
   layout.pill_w = SPEAKING_BARS_X + SPEAKING_BARS_SPAN + SPEAKING_TEXT_GAP + text_w + SPEAKING_PAD;
   layout.pill_x = (screen_w - layout.pill_w) / 2;
   layout.pill_y = screen_h - 150;
@@ -259,21 +266,20 @@ SpeakingIndicatorLayout speaking_indicator_layout(const Graphics& graphics, int 
 }
 
 void draw_speaking_indicator(Graphics& graphics, double seconds) {
-  Framebuffer& fb = graphics.surface();
-  const int h = static_cast<int>(fb.height);
+  const Painter p(graphics);
+  const int h = p.surface_h();
   // The bars come first and the text after them, both inside the pill, which is as wide as they
   // need (bars drawn from a fixed place ran over the start of the text and out of the pill).
-  const SpeakingIndicatorLayout at =
-      speaking_indicator_layout(graphics, static_cast<int>(fb.width), h);
-  fill_rounded_rect(fb, at.pill_x, at.pill_y, at.pill_w, SPEAKING_PILL_HEIGHT,
-                    SPEAKING_PILL_HEIGHT / 2, 0xF0031E38);
-  draw_rounded_rect(fb, at.pill_x, at.pill_y, at.pill_w, SPEAKING_PILL_HEIGHT,
-                    SPEAKING_PILL_HEIGHT / 2, 2, ACCENT_SKY);
+  const SpeakingIndicatorLayout at = speaking_indicator_layout(graphics, p.surface_w(), h);
+  p.fill_rounded({at.pill_x, at.pill_y, at.pill_w, SPEAKING_PILL_HEIGHT}, SPEAKING_PILL_HEIGHT / 2,
+                 0xF0031E38);
+  p.outline({at.pill_x, at.pill_y, at.pill_w, SPEAKING_PILL_HEIGHT}, SPEAKING_PILL_HEIGHT / 2, 2,
+            ACCENT_SKY);
   for (int k = 0; k <= 8; ++k) {
     const int bar = speaking_bar_height(seconds, k);
-    fill_rounded_rect(fb, at.bars_x + 14 * k, h - 127 - bar / 2, 6, bar, 3, ACCENT_SKY);
+    p.fill_rounded({at.bars_x + 14 * k, h - 127 - bar / 2, 6, bar}, 3, ACCENT_SKY);
   }
-  graphics.draw_text(SPEAKING_TEXT, at.text_x, h - 136, 0xFFFFFFFF, 16.0f);
+  p.text(SPEAKING_TEXT, at.text_x, h - 136, 0xFFFFFFFF, 16.0f);
 }
 
 // ---- Frame ----

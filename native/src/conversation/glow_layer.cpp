@@ -6,13 +6,16 @@
 
 namespace zanli {
 
-void GlowLayer::build(const Framebuffer& fb, Color background,
+void GlowLayer::build(const Framebuffer& fb, const LayoutScale& scale,
+                      std::vector<DrawnText>* text_log, Color background,
                       const std::function<void(Graphics&)>& paint) {
   runs_.clear();
   Framebuffer scratch = make_offscreen_framebuffer(fb.width, fb.height);
   clear(scratch, background);
   Result<Graphics> graphics = create_graphics(scratch);
   if (!graphics) return;  // not built: draw() paints on the surface itself
+  graphics->set_layout_scale(scale);
+  graphics->set_text_log(text_log);
   paint(*graphics);
   built_ = true;
   // Keep, per row, the span from the first to the last pixel the picture changed.
@@ -31,14 +34,15 @@ void GlowLayer::build(const Framebuffer& fb, Color background,
 void GlowLayer::draw(Graphics& graphics, Color background, const CentreLook& look,
                      const std::function<void(Graphics&)>& paint) {
   Framebuffer& fb = graphics.surface();
-  if (!built_ || width_ != fb.width || height_ != fb.height || background_ != background ||
-      look_ != look) {
+  if (!built_ || width_ != fb.width || height_ != fb.height || scale_ != graphics.layout_scale() ||
+      background_ != background || look_ != look) {
     built_ = false;
     width_ = fb.width;
     height_ = fb.height;
+    scale_ = graphics.layout_scale();
     background_ = background;
     look_ = look;
-    build(fb, background, paint);
+    build(fb, scale_, graphics.text_log(), background, paint);
   }
   if (!built_) {
     paint(graphics);

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "framebuffer/framebuffer.h"
+#include "graphics/layout_scale.h"
 
 namespace zanli {
 
 class Graphics;
+struct DrawnText;
 
 // What the kept centre looks like besides its size and background.
 struct CentreLook {
@@ -36,10 +38,12 @@ class GlowLayer {
     int x = 0;
     std::vector<Color> pixels;
   };
-  void build(const Framebuffer& fb, Color background, const std::function<void(Graphics&)>& paint);
+  void build(const Framebuffer& fb, const LayoutScale& scale, std::vector<DrawnText>* text_log,
+             Color background, const std::function<void(Graphics&)>& paint);
 
   bool built_ = false;
   std::uint32_t width_ = 0, height_ = 0;
+  LayoutScale scale_;
   Color background_ = 0;
   CentreLook look_;
   std::vector<Run> runs_;

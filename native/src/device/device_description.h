@@ -65,6 +65,9 @@ struct DeviceDescription {
   // it when the device reports one.
   int width = 0;
   int height = 0;
+  // Degrees (0, 90, 180 or 270) the picture is turned clockwise on its way to a panel that is
+  // mounted sideways or upside down; the app lays itself out for the panel as it is seen.
+  int rotation = 0;
   std::vector<KeyMapping> keys;
   // The sound card the mixer tools address.
   std::string mixer_card;

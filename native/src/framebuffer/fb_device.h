@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace zanli {
 
@@ -69,16 +71,33 @@ static_assert(offsetof(FbFixScreenInfo, smem_len) == 20);
 static_assert(offsetof(FbFixScreenInfo, line_length) == 44);
 #endif
 
+// How a device stores one pixel. The back buffer is always 32-bit 0xAARRGGBB words, which in
+// memory are the bytes B, G, R, A: Bgra32 takes them as they are, the others are converted.
+enum class DevicePixelFormat { Bgra32, Rgba32, Rgb565 };
+
+// The format from bits_per_pixel and the channel offsets, or none when it is one the app cannot
+// draw. A record the device left zero (a failed query) counts as Bgra32.
+std::optional<DevicePixelFormat> device_pixel_format(const FbVarScreenInfo& var);
+// The one line that names a refused format.
+std::string unsupported_format_line(const FbVarScreenInfo& var);
+
+std::uint32_t bytes_per_pixel(DevicePixelFormat format);
+
 // What a frame looks like on a device, decided from its (possibly zeroed) screen records.
 struct FrameGeometry {
-  std::uint32_t width;
+  std::uint32_t width;  // of the picture the app draws: the device's, turned by the rotation
   std::uint32_t height;
+  std::uint32_t device_width;  // of the device's visible area
+  std::uint32_t device_height;
   std::uint32_t stride;  // bytes per device line
   std::size_t map_len;   // bytes of video memory to map; 0 means the mapping is refused
   bool needs_pan_reset;  // the visible area does not start at the start of video memory
 };
 
+// The profile size is the picture's; a rotation of 90 or 270 swaps the device's sides.
 FrameGeometry frame_geometry(std::uint32_t profile_width, std::uint32_t profile_height,
-                             const FbVarScreenInfo& var, const FbFixScreenInfo& fix);
+                             const FbVarScreenInfo& var, const FbFixScreenInfo& fix,
+                             int rotation = 0,
+                             DevicePixelFormat format = DevicePixelFormat::Bgra32);
 
 }  // namespace zanli

@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "config/overrides.h"
 #include "framebuffer/fb_device.h"
 #include "framebuffer/frame_png.h"
+#include "framebuffer/screen_size.h"
 #include "text/utf8.h"
 
 namespace zanli {
@@ -36,16 +38,58 @@ class DeviceMapping {
   std::size_t length_;
 };
 
+std::optional<DevicePixelFormat> device_pixel_format(const FbVarScreenInfo& var) {
+  const auto at = [](const FbBitfield& f, std::uint32_t offset, std::uint32_t length) {
+    return f.offset == offset && f.length == length;
+  };
+  if (var.bits_per_pixel == 0) return DevicePixelFormat::Bgra32;  // nothing reported
+  if (var.bits_per_pixel == 32) {
+    if (at(var.red, 16, 8) && at(var.green, 8, 8) && at(var.blue, 0, 8)) {
+      return DevicePixelFormat::Bgra32;
+    }
+    if (at(var.red, 0, 8) && at(var.green, 8, 8) && at(var.blue, 16, 8)) {
+      return DevicePixelFormat::Rgba32;
+    }
+    // Some drivers report 32 bits and leave the channels zero: the usual layout.
+    if (at(var.red, 0, 0) && at(var.green, 0, 0) && at(var.blue, 0, 0)) {
+      return DevicePixelFormat::Bgra32;
+    }
+  }
+  if (var.bits_per_pixel == 16 && at(var.red, 11, 5) && at(var.green, 5, 6) && at(var.blue, 0, 5)) {
+    return DevicePixelFormat::Rgb565;
+  }
+  return std::nullopt;
+}
+
+std::string unsupported_format_line(const FbVarScreenInfo& var) {
+  const auto channel = [](const char* name, const FbBitfield& f) {
+    return std::string(name) + " " + std::to_string(f.length) + "@" + std::to_string(f.offset);
+  };
+  return "[Framebuffer] Error: unsupported pixel format (" + std::to_string(var.bits_per_pixel) +
+         " bits per pixel, " + channel("red", var.red) + ", " + channel("green", var.green) + ", " +
+         channel("blue", var.blue) + "). Running in simulator mode.";
+}
+
+std::uint32_t bytes_per_pixel(DevicePixelFormat format) {
+  return format == DevicePixelFormat::Rgb565 ? 2 : 4;
+}
+
 FrameGeometry frame_geometry(std::uint32_t profile_width, std::uint32_t profile_height,
-                             const FbVarScreenInfo& var, const FbFixScreenInfo& fix) {
+                             const FbVarScreenInfo& var, const FbFixScreenInfo& fix, int rotation,
+                             DevicePixelFormat format) {
+  const bool sideways = rotation == 90 || rotation == 270;
   FrameGeometry g{};
   g.width = profile_width;
   g.height = profile_height;
+  g.device_width = sideways ? profile_height : profile_width;
+  g.device_height = sideways ? profile_width : profile_height;
   if (var.xres != 0 && var.yres != 0) {
-    g.width = var.xres;
-    g.height = var.yres;
+    g.device_width = var.xres;
+    g.device_height = var.yres;
+    g.width = sideways ? var.yres : var.xres;
+    g.height = sideways ? var.xres : var.yres;
   }
-  g.stride = fix.line_length != 0 ? fix.line_length : g.width * 4;
+  g.stride = fix.line_length != 0 ? fix.line_length : g.device_width * bytes_per_pixel(format);
   g.map_len = fix.smem_len;
   g.needs_pan_reset = var.xoffset != 0 || var.yoffset != 0;
   return g;
@@ -66,7 +110,28 @@ bool simulation_forced() {
   return text == "1" || ascii_lower(text) == "true";
 }
 
+// Without a device, ZANLI_SCREEN stands for the frame buffer a console would report. A value
+// that is not a size the layout is made for is named and the console's own size kept.
+void apply_screen_override(Framebuffer& fb) {
+  const char* value = std::getenv("ZANLI_SCREEN");
+  if (value == nullptr || *value == '\0') return;
+  if (const std::optional<ScreenSize> size = parse_screen_size(value)) {
+    fb.width = size->width;
+    fb.height = size->height;
+    return;
+  }
+  print_line("[Framebuffer] Notice: ZANLI_SCREEN=" + std::string(value) + " is not WxH from " +
+             std::to_string(SMALLEST_SCREEN.width) + "x" + std::to_string(SMALLEST_SCREEN.height) +
+             " to " + std::to_string(LARGEST_SCREEN.width) + "x" +
+             std::to_string(LARGEST_SCREEN.height) + "; using " + std::to_string(fb.width) + "x" +
+             std::to_string(fb.height) + ".");
+}
+
 void become_simulator(Framebuffer& fb) {
+  fb.format = DevicePixelFormat::Bgra32;
+  fb.rotation = 0;
+  fb.device_width = 0;
+  fb.device_height = 0;
   fb.map = nullptr;
   fb.map_len = 0;
   fb.fd = -1;
@@ -77,10 +142,12 @@ void become_simulator(Framebuffer& fb) {
 
 }  // namespace
 
-Framebuffer open_framebuffer(std::uint32_t profile_width, std::uint32_t profile_height) {
+Framebuffer open_framebuffer(std::uint32_t profile_width, std::uint32_t profile_height,
+                             int rotation) {
   Framebuffer fb;
   fb.width = profile_width;
   fb.height = profile_height;
+  if (rotation != 90 && rotation != 180 && rotation != 270) rotation = 0;
 
   std::string failure;
   int fd = -1;
@@ -95,6 +162,7 @@ Framebuffer open_framebuffer(std::uint32_t profile_width, std::uint32_t profile_
   if (fd < 0) {
     print_line("[Framebuffer] Notice: Could not open /dev/fb0 (" + failure +
                "). Initializing Desktop Simulator mode.");
+    apply_screen_override(fb);
     become_simulator(fb);
   } else {
     FbVarScreenInfo var{};
@@ -102,7 +170,9 @@ Framebuffer open_framebuffer(std::uint32_t profile_width, std::uint32_t profile_
     // A failed query leaves its record zero, which falls back to the profile size below.
     (void)ioctl(fd, IOCTL_GET_VAR_SCREENINFO, &var);
     (void)ioctl(fd, IOCTL_GET_FIX_SCREENINFO, &fix);
-    const FrameGeometry g = frame_geometry(profile_width, profile_height, var, fix);
+    const std::optional<DevicePixelFormat> format = device_pixel_format(var);
+    const FrameGeometry g = frame_geometry(profile_width, profile_height, var, fix, rotation,
+                                           format.value_or(DevicePixelFormat::Bgra32));
     if (g.needs_pan_reset) {
       // Some firmwares leave the display panned to a second page; we draw at offset 0.
       var.xoffset = 0;
@@ -112,13 +182,22 @@ Framebuffer open_framebuffer(std::uint32_t profile_width, std::uint32_t profile_
     fb.width = g.width;
     fb.height = g.height;
     fb.stride = g.stride;
+    fb.format = format.value_or(DevicePixelFormat::Bgra32);
+    fb.rotation = rotation;
+    fb.device_width = g.device_width;
+    fb.device_height = g.device_height;
 
     void* address = MAP_FAILED;
-    if (g.map_len != 0) {
+    if (!format) {
+      // Drawn in a layout we do not write, every frame would be garbage: refused instead.
+      print_line(unsupported_format_line(var));
+    } else if (g.map_len != 0) {
       address = mmap(nullptr, g.map_len, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     }
     if (address == MAP_FAILED) {
-      print_line("[Framebuffer] Warning: mmap /dev/fb0 failed. Running in emulator mode.");
+      if (format) {
+        print_line("[Framebuffer] Warning: mmap /dev/fb0 failed. Running in emulator mode.");
+      }
       ::close(fd);
       become_simulator(fb);
     } else {
@@ -175,8 +254,74 @@ void set_damage(Framebuffer& fb, std::span<const Rect> regions) {
   }
 }
 
+namespace {
+
+bool needs_conversion(const Framebuffer& fb) {
+  return fb.format != DevicePixelFormat::Bgra32 || fb.rotation != 0;
+}
+
+// Where device pixel (x, y) takes its colour from in the back buffer, for a picture turned
+// clockwise by the rotation on its way to the device.
+std::size_t source_index(const Framebuffer& fb, std::size_t x, std::size_t y) {
+  const std::size_t w = fb.width;
+  const std::size_t h = fb.height;
+  switch (fb.rotation) {
+    case 90:
+      return (h - 1 - x) * w + y;
+    case 180:
+      return (h - 1 - y) * w + (w - 1 - x);
+    case 270:
+      return x * w + (w - 1 - y);
+    default:
+      return y * w + x;
+  }
+}
+
+// Every device line that fits the mapping whole, each pixel turned and converted.
+std::size_t convert_frame(const Framebuffer& fb) {
+  const std::size_t bpp = bytes_per_pixel(fb.format);
+  const std::size_t dw = fb.device_width;
+  const std::size_t dh = fb.device_height;
+  if (dw * dh != std::size_t{fb.width} * fb.height) return 0;
+  const std::size_t row_bytes = dw * bpp;
+  std::size_t copied = 0;
+  for (std::size_t y = 0; y < dh; ++y) {
+    const std::size_t offset = y * fb.stride;
+    if (offset + row_bytes > fb.map_len) continue;
+    std::uint8_t* out = fb.map + offset;
+    for (std::size_t x = 0; x < dw; ++x) {
+      const Color c = fb.pixels[source_index(fb, x, y)];
+      const auto r = static_cast<std::uint8_t>(c >> 16);
+      const auto g = static_cast<std::uint8_t>(c >> 8);
+      const auto b = static_cast<std::uint8_t>(c);
+      switch (fb.format) {
+        case DevicePixelFormat::Bgra32:
+          std::memcpy(out + x * 4, &c, 4);
+          break;
+        case DevicePixelFormat::Rgba32: {
+          const std::uint8_t bytes[4] = {r, g, b, static_cast<std::uint8_t>(c >> 24)};
+          std::memcpy(out + x * 4, bytes, 4);
+          break;
+        }
+        case DevicePixelFormat::Rgb565: {
+          const auto v = static_cast<std::uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+          const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(v),
+                                         static_cast<std::uint8_t>(v >> 8)};
+          std::memcpy(out + x * 2, bytes, 2);
+          break;
+        }
+      }
+    }
+    copied += row_bytes;
+  }
+  return copied;
+}
+
+}  // namespace
+
 std::size_t copy_frame(const Framebuffer& fb) {
   if (fb.map == nullptr || fb.map_len == 0) return 0;
+  if (needs_conversion(fb)) return convert_frame(fb);
   const std::size_t row_bytes = static_cast<std::size_t>(fb.width) * 4;
   const auto* source = reinterpret_cast<const std::uint8_t*>(fb.pixels.data());
   if (fb.stride == row_bytes) {
@@ -195,7 +340,7 @@ std::size_t copy_frame(const Framebuffer& fb) {
 }
 
 std::size_t copy_damage(const Framebuffer& fb) {
-  if (fb.damage.whole) return copy_frame(fb);
+  if (fb.damage.whole || needs_conversion(fb)) return copy_frame(fb);
   if (fb.map == nullptr || fb.map_len == 0) return 0;
   const std::size_t row_bytes = static_cast<std::size_t>(fb.width) * 4;
   const bool packed = fb.stride == row_bytes;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framebuffer/fb_device.h"
 #include "pixels/color.h"
 #include "pixels/rect.h"
 
@@ -51,6 +52,12 @@ struct Framebuffer {
   std::size_t map_len = 0;      // bytes mapped; 0 in simulator mode
   std::uint32_t stride = 0;     // bytes per device line
   std::int32_t fd = -1;         // -1 in simulator mode
+  // How the device wants the picture: its pixel format, and the clockwise turn (0, 90, 180,
+  // 270) that takes the back buffer (width x height) onto its device_width x device_height.
+  DevicePixelFormat format = DevicePixelFormat::Bgra32;
+  int rotation = 0;
+  std::uint32_t device_width = 0;
+  std::uint32_t device_height = 0;
 
   std::shared_ptr<DeviceMapping> device;  // keeps map and fd alive; null when not mapped here
   SimFrameOutput sim;
@@ -72,7 +79,8 @@ inline constexpr std::chrono::milliseconds SIM_PNG_INTERVAL{250};  // at most 4 
 
 // Opens /dev/fb0 (below ZANLI_SYSROOT) or falls back to simulator mode; never fails. Prints one
 // "[Framebuffer] ..." line.
-Framebuffer open_framebuffer(std::uint32_t profile_width, std::uint32_t profile_height);
+Framebuffer open_framebuffer(std::uint32_t profile_width, std::uint32_t profile_height,
+                             int rotation = 0);
 
 // A simulator-mode surface with no device and no preview output (tests, tools, benchmarks).
 Framebuffer make_offscreen_framebuffer(std::uint32_t width, std::uint32_t height);

@@ -1,13 +1,28 @@
 #include "graphics/painter.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "graphics/text.h"
 
 namespace zanli {
 
 Painter::Painter(Graphics& graphics)
-    : graphics_(&graphics), clip_(surface_rect(graphics.surface())) {}
+    : graphics_(&graphics),
+      scale_(graphics.layout_scale()),
+      clip_(surface_rect(graphics.surface())) {}
+
+Painter Painter::in_pixels() const {
+  Painter raw = *this;
+  raw.scale_ = {};
+  raw.dx_ = 0;
+  raw.dy_ = 0;
+  return raw;
+}
+
+Rect Painter::to_pixels(const Rect& r) const {
+  return scale_.rect({r.x + dx_, r.y + dy_, r.w, r.h});
+}
 
 Painter Painter::moved_to(const Rect& box) const {
   Painter moved = *this;
@@ -18,16 +33,17 @@ Painter Painter::moved_to(const Rect& box) const {
 
 Painter Painter::clipped_to(const Rect& area) const {
   Painter clipped = *this;
-  clipped.clip_ = intersection(clip_, {area.x + dx_, area.y + dy_, area.w, area.h});
+  clipped.clip_ = intersection(clip_, to_pixels(area));
   return clipped;
 }
 
+// Rounded up, so that a box over the whole layout covers the last pixel too.
 std::int32_t Painter::surface_w() const {
-  return static_cast<std::int32_t>(graphics_->surface().width);
+  return -scale_.units(-std::int64_t{graphics_->surface().width});
 }
 
 std::int32_t Painter::surface_h() const {
-  return static_cast<std::int32_t>(graphics_->surface().height);
+  return -scale_.units(-std::int64_t{graphics_->surface().height});
 }
 
 Canvas Painter::canvas() const {
@@ -35,15 +51,22 @@ Canvas Painter::canvas() const {
 }
 
 void Painter::fill(const Rect& r, Color color) const {
-  fill_rect(canvas(), r.x + dx_, r.y + dy_, r.w, r.h, color);
+  const Rect p = to_pixels(r);
+  fill_rect(canvas(), p.x, p.y, p.w, p.h, color);
 }
 
 void Painter::fill_rounded(const Rect& r, std::int32_t radius, Color color) const {
-  fill_rounded_rect(canvas(), r.x + dx_, r.y + dy_, r.w, r.h, radius, color);
+  const Rect p = to_pixels(r);
+  fill_rounded_rect(canvas(), p.x, p.y, p.w, p.h, scale_.px(radius), color);
 }
 
 void Painter::fill_around_rounded(const Rect& area, Color background, const Rect& box,
                                   std::int32_t radius, Color color) const {
+  if (!scale_.is_one()) {
+    in_pixels().fill_around_rounded(to_pixels(area), background, to_pixels(box), scale_.px(radius),
+                                    color);
+    return;
+  }
   if (intersection(area, box) != box) {  // the box reaches outside: drawn the plain way
     fill(area, background);
     fill_rounded(box, radius, color);
@@ -61,6 +84,11 @@ void Painter::fill_around_rounded(const Rect& area, Color background, const Rect
 void Painter::fill_around_outlined(const Rect& area, Color background, const Rect& box,
                                    std::int32_t radius, Color color, std::int32_t thickness,
                                    Color edge) const {
+  if (!scale_.is_one()) {
+    in_pixels().fill_around_outlined(to_pixels(area), background, to_pixels(box), scale_.px(radius),
+                                     color, scale_.stroke(thickness), edge);
+    return;
+  }
   // Rows from below the top corners and the top edge lines to above their bottom twins: there
   // the box is whole and the outline is its thickness of columns at each side (no edge line,
   // no arc). The rows above and below are drawn the plain way.
@@ -97,45 +125,71 @@ void Painter::fill_around_outlined(const Rect& area, Color background, const Rec
 
 void Painter::outline(const Rect& r, std::int32_t radius, std::int32_t thickness,
                       Color color) const {
-  draw_rounded_rect(canvas(), r.x + dx_, r.y + dy_, r.w, r.h, radius, thickness, color);
+  const Rect p = to_pixels(r);
+  draw_rounded_rect(canvas(), p.x, p.y, p.w, p.h, scale_.px(radius), scale_.stroke(thickness),
+                    color);
 }
 
 void Painter::circle(std::int32_t cx, std::int32_t cy, std::int32_t r, Color color) const {
-  fill_circle(canvas(), cx + dx_, cy + dy_, r, color);
+  fill_circle(canvas(), x_px(cx), y_px(cy), scale_.px(r), color);
 }
 
 void Painter::ring(std::int32_t cx, std::int32_t cy, std::int32_t r, std::int32_t thickness,
                    Color color) const {
-  draw_ring(canvas(), cx + dx_, cy + dy_, r, thickness, color);
+  draw_ring(canvas(), x_px(cx), y_px(cy), scale_.px(r), scale_.stroke(thickness), color);
 }
 
 void Painter::glow(std::int32_t cx, std::int32_t cy, std::int32_t rx, std::int32_t ry) const {
-  draw_glow(canvas(), cx + dx_, cy + dy_, rx, ry);
+  draw_glow(canvas(), x_px(cx), y_px(cy), scale_.px(rx), scale_.px(ry));
 }
 
 void Painter::sparkle(std::int32_t cx, std::int32_t cy, std::int32_t r) const {
-  draw_sparkle(canvas(), cx + dx_, cy + dy_, r);
+  draw_sparkle(canvas(), x_px(cx), y_px(cy), scale_.px(r));
 }
 
 void Painter::mic_icon(std::int32_t cx, std::int32_t cy, std::int32_t size, Color color) const {
-  draw_mic_icon(canvas(), cx + dx_, cy + dy_, size, color);
+  draw_mic_icon(canvas(), x_px(cx), y_px(cy), scale_.px(size), color);
 }
 
 void Painter::finder_mark(std::int32_t x, std::int32_t y, Color color) const {
-  draw_finder_mark(canvas(), x + dx_, y + dy_, color);
+  if (scale_.is_one()) {
+    draw_finder_mark(canvas(), x + dx_, y + dy_, color);
+    return;
+  }
+  // The same 7 x 7 frame, 2 units thick, scaled as any other boxes.
+  for (const Rect& bar :
+       {Rect{x, y, 7, 2}, Rect{x, y + 5, 7, 2}, Rect{x, y, 2, 7}, Rect{x + 5, y, 2, 7}}) {
+    fill(bar, color);
+  }
 }
 
 void Painter::text(std::string_view text, std::int32_t x, std::int32_t y, Color color,
                    float size) const {
-  graphics_->draw_text(text, x + dx_, y + dy_, color, size, clip_);
+  graphics_->draw_text(text, x_px(x), y_px(y), color, scale_.text(size), clip_);
 }
 
 void Painter::text_centered(std::string_view text, std::int32_t y, Color color, float size) const {
-  graphics_->draw_text(text, (surface_w() - measure(text, size)) / 2, y + dy_, color, size, clip_);
+  // Centred in pixels, so that scaling rounds the position once, not the width and the screen.
+  const float px_size = scale_.text(size);
+  const auto surface_px = static_cast<std::int32_t>(graphics_->surface().width);
+  graphics_->draw_text(text, (surface_px - graphics_->measure_text(text, px_size)) / 2, y_px(y),
+                       color, px_size, clip_);
 }
 
 std::int32_t Painter::measure(std::string_view text, float size) const {
-  return graphics_->measure_text(text, size);
+  return scale_.units(graphics_->measure_text(text, scale_.text(size)));
+}
+
+std::int32_t Painter::text_gap(std::int32_t gap, float size) const {
+  if (scale_.is_one()) return gap;
+  const auto pixels =
+      static_cast<std::int64_t>(std::ceil(static_cast<float>(gap) * scale_.text(size) / size));
+  return -scale_.units(-pixels);  // rounded up
+}
+
+std::vector<std::string> Painter::wrap(std::string_view text, std::int32_t max_width,
+                                       float size) const {
+  return graphics_->wrap_text(text, scale_.px(max_width), scale_.text(size));
 }
 
 }  // namespace zanli

@@ -1,13 +1,18 @@
 #pragma once
 
 // What panels draw through: the primitives and text of one surface, seen from an origin of
-// their own (a panel places its parts from its top-left corner) and limited to a clip. Moving
-// and clipping cost one addition per coordinate and one intersection per call; the pixel loops
-// below are the primitives' own.
+// their own (a panel places its parts from its top-left corner) and limited to a clip. Every
+// coordinate, size and font size is in layout units, turned into pixels by the surface's layout
+// scale (graphics/layout_scale.h); at scale 1 units are pixels. Moving and clipping cost one
+// addition per coordinate and one intersection per call; the pixel loops below are the
+// primitives' own.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "graphics/layout_scale.h"
 #include "graphics/primitives.h"
 #include "pixels/rect.h"
 
@@ -25,9 +30,15 @@ class Painter {
   // Clip narrowed to `area` (in this painter's coordinates); same origin.
   Painter clipped_to(const Rect& area) const;
 
-  // The surface's size, whatever the origin.
+  // The surface's size in layout units, whatever the origin.
   std::int32_t surface_w() const;
   std::int32_t surface_h() const;
+  const LayoutScale& scale() const { return scale_; }
+  // The surface pixels of a box given in this painter's units.
+  Rect to_pixels(const Rect& r) const;
+  // This painter with units equal to surface pixels, origin at the surface's corner, same clip:
+  // for what must land on whole pixels, such as the modules of a QR code.
+  Painter in_pixels() const;
 
   void fill(const Rect& r, Color color) const;
   void fill_rounded(const Rect& r, std::int32_t radius, Color color) const;
@@ -54,12 +65,20 @@ class Painter {
   // A line centred on the surface's width (not the origin's box), top at local row y.
   void text_centered(std::string_view text, std::int32_t y, Color color, float size) const;
   std::int32_t measure(std::string_view text, float size) const;
+  // A gap of `gap` units next to text of `size` units, grown as much as the text is where small
+  // text is kept larger than the scale would make it (a line anchored to the bottom edge).
+  std::int32_t text_gap(std::int32_t gap, float size) const;
+  // Graphics::wrap_text with the width in units and the text drawn at `size` units.
+  std::vector<std::string> wrap(std::string_view text, std::int32_t max_width, float size) const;
 
  private:
   Canvas canvas() const;
+  std::int32_t x_px(std::int32_t x) const { return scale_.px(std::int64_t{x} + dx_); }
+  std::int32_t y_px(std::int32_t y) const { return scale_.px(std::int64_t{y} + dy_); }
 
   Graphics* graphics_;
-  std::int32_t dx_ = 0;  // surface x of local x 0
+  LayoutScale scale_;
+  std::int32_t dx_ = 0;  // layout x of local x 0
   std::int32_t dy_ = 0;
   Rect clip_;  // surface coordinates, inside the surface
 };

@@ -349,6 +349,7 @@ void Graphics::draw_text(std::string_view text, std::int32_t x, std::int32_t y, 
   const Rect open = intersection(clip, surface_rect(*surface_));
   const std::uint32_t key = size_key(size);
   const Color opaque = color | 0xFF000000u;
+  if (text_log_ != nullptr) log_text(text, x, y, size, key, open);
   if (draw_kept_line(text, x, y, opaque, size, key, open)) return;
   // Pens only move right, and no glyph reaches back further than its size: once the pen is
   // that far past the clip, the rest of the line cannot show and is not even decoded.
@@ -362,6 +363,32 @@ void Graphics::draw_text(std::string_view text, std::int32_t x, std::int32_t y, 
                std::int64_t{y} + g.y_offset, opaque, open);
     pen += g.advance;
   }
+}
+
+void Graphics::log_text(std::string_view text, std::int32_t x, std::int32_t y, float size,
+                        std::uint32_t key, const Rect& open) {
+  std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+  bool any = false;
+  std::int64_t pen = x;
+  for (std::size_t i = 0; i < text.size();) {
+    const CachedGlyph& g = glyph(next_code_point(text, i), size, key);
+    if (g.width > 0 && g.height > 0) {
+      const std::int64_t gl = pen + g.x_offset;
+      const std::int64_t gt = std::int64_t{y} + g.y_offset;
+      left = any ? std::min(left, gl) : gl;
+      top = any ? std::min(top, gt) : gt;
+      right = any ? std::max<std::int64_t>(right, gl + g.width) : gl + g.width;
+      bottom = any ? std::max<std::int64_t>(bottom, gt + g.height) : gt + g.height;
+      any = true;
+    }
+    pen += g.advance;
+  }
+  Rect ink{};
+  if (any) {
+    ink = {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+           static_cast<std::int32_t>(right - left), static_cast<std::int32_t>(bottom - top)};
+  }
+  text_log_->push_back({std::string(text), size, ink, open});
 }
 
 std::int32_t Graphics::advance_of(char32_t c, float size) const {
@@ -382,9 +409,10 @@ std::int32_t Graphics::measure_text(std::string_view text, float size) const {
   return width;
 }
 
-std::vector<std::string> Graphics::wrap_text(std::string_view text, std::int32_t max_width) const {
+std::vector<std::string> Graphics::wrap_text(std::string_view text, std::int32_t max_width,
+                                             float size) const {
   std::vector<std::string> lines;
-  const std::int32_t space_width = measure_text(" ", WRAP_TEXT_SIZE);
+  const std::int32_t space_width = measure_text(" ", size);
   std::size_t start = 0;
   while (true) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -405,7 +433,7 @@ std::vector<std::string> Graphics::wrap_text(std::string_view text, std::int32_t
       std::int32_t word_width = 0;
       for (; i < piece.size() && !is_unicode_space(piece[i]); ++i) {
         append_utf8(word, piece[i]);
-        word_width += advance_of(piece[i], WRAP_TEXT_SIZE);
+        word_width += advance_of(piece[i], size);
       }
       any_word = true;
       const std::int32_t candidate_width =
@@ -425,7 +453,7 @@ std::vector<std::string> Graphics::wrap_text(std::string_view text, std::int32_t
         line.clear();
         line_width = 0;
         for (const char32_t c : decode_utf8(word)) {
-          const std::int32_t advance = advance_of(c, WRAP_TEXT_SIZE);
+          const std::int32_t advance = advance_of(c, size);
           if (!line.empty() && line_width + advance > max_width) {
             lines.push_back(std::move(line));
             line.clear();

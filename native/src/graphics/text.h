@@ -13,6 +13,7 @@
 #include "core/result.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/font.h"
+#include "graphics/layout_scale.h"
 
 namespace zanli {
 
@@ -131,6 +132,15 @@ inline constexpr std::size_t KEPT_LINE_MAX_BYTES = 1024;
 // Wrapped lines are measured at this size; callers that wrap draw at it.
 inline constexpr float WRAP_TEXT_SIZE = 20.0f;
 
+// A line as draw_text placed it: the box around its glyphs' ink (empty when it has none) and the
+// part of the surface it was allowed to change.
+struct DrawnText {
+  std::string text;
+  float size = 0;
+  Rect ink;
+  Rect clip;
+};
+
 // Draws into the surface it was made with, which must stay where it is for Graphics' lifetime.
 class Graphics {
  public:
@@ -146,9 +156,18 @@ class Graphics {
                  const Rect& clip);
   // The pen advance draw_text would make: the sum of the truncated glyph advances.
   std::int32_t measure_text(std::string_view text, float size) const;
-  // Splits at line feeds, then fills lines greedily word by word at WRAP_TEXT_SIZE; a word
-  // wider than max_width is broken between characters.
-  std::vector<std::string> wrap_text(std::string_view text, std::int32_t max_width) const;
+  // Splits at line feeds, then fills lines greedily word by word at `size`; a word wider than
+  // max_width is broken between characters.
+  std::vector<std::string> wrap_text(std::string_view text, std::int32_t max_width,
+                                     float size = WRAP_TEXT_SIZE) const;
+
+  // The factor from layout units to this surface's pixels (1 unless the screen asks for another).
+  const LayoutScale& layout_scale() const { return scale_; }
+  void set_layout_scale(const LayoutScale& scale) { scale_ = scale; }
+
+  // Every line drawn while a log is set is also appended to it; for checking layouts.
+  void set_text_log(std::vector<DrawnText>* log) { text_log_ = log; }
+  std::vector<DrawnText>* text_log() const { return text_log_; }
 
   Framebuffer& surface() { return *surface_; }
   const Font& font() const { return font_; }
@@ -156,6 +175,8 @@ class Graphics {
 
  private:
   const CachedGlyph& glyph(char32_t code_point, float size, std::uint32_t key);
+  void log_text(std::string_view text, std::int32_t x, std::int32_t y, float size,
+                std::uint32_t key, const Rect& open);
   void draw_glyph(Framebuffer& fb, const CachedGlyph& g, GlyphKey key, std::int64_t left,
                   std::int64_t top, Color opaque, const Rect& clip);
   // Decodes the line and looks up its glyphs into chars_ and glyphs_, up to the pen limit.
@@ -183,6 +204,8 @@ class Graphics {
   };
 
   Framebuffer* surface_;
+  LayoutScale scale_;
+  std::vector<DrawnText>* text_log_ = nullptr;
   Font font_;
   GlyphCache cache_;
   // Most text lands on a plain fill (bubbles, cards, the background): each such glyph box is

@@ -1,5 +1,6 @@
 #include "graphics/voice_dock.h"
 
+#include "graphics/painter.h"
 #include "graphics/primitives.h"
 #include "graphics/text.h"
 
@@ -12,38 +13,39 @@ constexpr int DOCK_HEIGHT = 66;
 constexpr int SIDE_BUTTON_RADIUS = 24;
 constexpr int MIC_BUTTON_RADIUS = 29;
 constexpr float HINT_SIZE = 13.0f;
+constexpr float HINT_BOTTOM_GAP = 16.0f;  // from the line's top to the screen's bottom
 constexpr Color UPDATE_HINT_COLOR = SUCCESS_GREEN;
 
 // The side buttons' disc and ring; returns the pictogram colour.
-Color draw_side_button(Framebuffer& fb, int cx, int cy, bool highlighted, const Theme& theme) {
+Color draw_side_button(const Painter& p, int cx, int cy, bool highlighted, const Theme& theme) {
   if (highlighted) {
-    fill_circle(fb, cx, cy, SIDE_BUTTON_RADIUS, theme.button_active_fill);
-    draw_ring(fb, cx, cy, SIDE_BUTTON_RADIUS, 2, theme.button_active_ring);
+    p.circle(cx, cy, SIDE_BUTTON_RADIUS, theme.button_active_fill);
+    p.ring(cx, cy, SIDE_BUTTON_RADIUS, 2, theme.button_active_ring);
     return theme.is_dark ? 0xFFFFFFFF : 0xFF0284C7;
   }
-  fill_circle(fb, cx, cy, SIDE_BUTTON_RADIUS, theme.button_idle_fill);
-  draw_ring(fb, cx, cy, SIDE_BUTTON_RADIUS, 1, theme.button_idle_ring);
+  p.circle(cx, cy, SIDE_BUTTON_RADIUS, theme.button_idle_fill);
+  p.ring(cx, cy, SIDE_BUTTON_RADIUS, 1, theme.button_idle_ring);
   return theme.button_idle_icon;
 }
 
-void draw_keyboard_pictogram(Framebuffer& fb, int l, int h, Color c) {
-  draw_rounded_rect(fb, l + 46, h - 68, 24, 15, 4, 2, c);
+void draw_keyboard_pictogram(const Painter& p, int l, int h, Color c) {
+  p.outline({l + 46, h - 68, 24, 15}, 4, 2, c);
   for (const int row : {h - 64, h - 60}) {
-    for (const int x : {l + 50, l + 55, l + 60, l + 65}) fill_rect(fb, x, row, 3, 2, c);
+    for (const int x : {l + 50, l + 55, l + 60, l + 65}) p.fill({x, row, 3, 2}, c);
   }
-  fill_rect(fb, l + 51, h - 56, 14, 2, c);
+  p.fill({l + 51, h - 56, 14, 2}, c);
 }
 
-void draw_qr_pictogram(Framebuffer& fb, int l, int h, Color c) {
+void draw_qr_pictogram(const Painter& p, int l, int h, Color c) {
   struct Mark {
     int x, y;
   };
   for (const Mark m : {Mark{l + 252, h - 71}, Mark{l + 265, h - 71}, Mark{l + 252, h - 58}}) {
-    draw_finder_mark(fb, m.x, m.y, c);
-    fill_rect(fb, m.x + 2, m.y + 2, 3, 3, c);
+    p.finder_mark(m.x, m.y, c);
+    p.fill({m.x + 2, m.y + 2, 3, 3}, c);
   }
-  fill_rect(fb, l + 261, h - 62, 3, 3, c);
-  fill_rect(fb, l + 266, h - 57, 3, 3, c);
+  p.fill({l + 261, h - 62, 3, 3}, c);
+  p.fill({l + 266, h - 57, 3, 3}, c);
 }
 
 }  // namespace
@@ -67,40 +69,47 @@ DockHint dock_hint(bool voice_on, const std::optional<std::string>& update_versi
 
 void draw_voice_dock(Graphics& graphics, DockHighlight highlight, const Theme& theme, bool voice_on,
                      const std::optional<std::string>& update_version) {
-  Framebuffer& fb = graphics.surface();
-  const int w = static_cast<int>(fb.width);
-  const int h = static_cast<int>(fb.height);
+  const Painter p(graphics);
+  const int w = p.surface_w();
+  const int h = p.surface_h();
   const DockGeometry g = dock_geometry(w, h);
 
-  fill_rounded_rect(fb, g.left, h - 94, DOCK_WIDTH, DOCK_HEIGHT, 33,
-                    theme.is_dark ? 0xEE18191B : 0xF2FFFFFF);
-  draw_rounded_rect(fb, g.left, h - 94, DOCK_WIDTH, DOCK_HEIGHT, 33, 1, theme.dock_border);
+  p.fill_rounded({g.left, h - 94, DOCK_WIDTH, DOCK_HEIGHT}, 33,
+                 theme.is_dark ? 0xEE18191B : 0xF2FFFFFF);
+  p.outline({g.left, h - 94, DOCK_WIDTH, DOCK_HEIGHT}, 33, 1, theme.dock_border);
 
-  draw_keyboard_pictogram(fb, g.left, h,
-                          draw_side_button(fb, g.keyboard_x, g.center_y, highlight == 0, theme));
+  draw_keyboard_pictogram(p, g.left, h,
+                          draw_side_button(p, g.keyboard_x, g.center_y, highlight == 0, theme));
 
-  if (theme.is_dark) draw_glow(fb, g.mic_x, g.center_y, 48, 48);
+  if (theme.is_dark) p.glow(g.mic_x, g.center_y, 48, 48);
   if (highlight == 1) {
-    fill_circle(fb, g.mic_x, g.center_y, MIC_BUTTON_RADIUS, 0xFF0284C7);
-    draw_ring(fb, g.mic_x, g.center_y, MIC_BUTTON_RADIUS, 3, 0xFFFFFFFF);
+    p.circle(g.mic_x, g.center_y, MIC_BUTTON_RADIUS, 0xFF0284C7);
+    p.ring(g.mic_x, g.center_y, MIC_BUTTON_RADIUS, 3, 0xFFFFFFFF);
   } else {
-    fill_circle(fb, g.mic_x, g.center_y, MIC_BUTTON_RADIUS, 0xFF0369A1);
-    draw_ring(fb, g.mic_x, g.center_y, MIC_BUTTON_RADIUS, 2, ACCENT_SKY);
+    p.circle(g.mic_x, g.center_y, MIC_BUTTON_RADIUS, 0xFF0369A1);
+    p.ring(g.mic_x, g.center_y, MIC_BUTTON_RADIUS, 2, ACCENT_SKY);
   }
-  draw_mic_icon(fb, g.mic_x, g.center_y, 24, 0xFFFFFFFF);
+  p.mic_icon(g.mic_x, g.center_y, 24, 0xFFFFFFFF);
 
-  draw_qr_pictogram(fb, g.left, h, draw_side_button(fb, g.qr_x, g.center_y, highlight == 2, theme));
+  draw_qr_pictogram(p, g.left, h, draw_side_button(p, g.qr_x, g.center_y, highlight == 2, theme));
 
+  // The hint line is placed in pixels: on a small screen its text is kept larger than the
+  // scale alone would make it, and it is centred on what it measures.
+  const LayoutScale& s = p.scale();
+  const float size = s.text(HINT_SIZE);
+  const int w_px = static_cast<int>(graphics.surface().width);
+  const int y_px = static_cast<int>(graphics.surface().height) -
+                   static_cast<int>(HINT_BOTTOM_GAP * size / HINT_SIZE);
   const DockHint hint = dock_hint(voice_on, update_version);
-  const int legend_w = graphics.measure_text(hint.legend, HINT_SIZE);
+  const int legend_w = graphics.measure_text(hint.legend, size);
   if (hint.update.empty()) {
-    graphics.draw_text(hint.legend, (w - legend_w) / 2, h - 16, theme.hint_text, HINT_SIZE);
+    graphics.draw_text(hint.legend, (w_px - legend_w) / 2, y_px, theme.hint_text, size);
     return;
   }
-  const int update_w = graphics.measure_text(hint.update, HINT_SIZE);
-  const int x = (w - legend_w - update_w) / 2;
-  graphics.draw_text(hint.legend, x, h - 16, theme.hint_text, HINT_SIZE);
-  graphics.draw_text(hint.update, x + legend_w, h - 16, UPDATE_HINT_COLOR, HINT_SIZE);
+  const int update_w = graphics.measure_text(hint.update, size);
+  const int x = (w_px - legend_w - update_w) / 2;
+  graphics.draw_text(hint.legend, x, y_px, theme.hint_text, size);
+  graphics.draw_text(hint.update, x + legend_w, y_px, UPDATE_HINT_COLOR, size);
 }
 
 }  // namespace zanli

@@ -6,13 +6,13 @@
 
 namespace zanli {
 
-KeyboardLayout keyboard_layout(int screen_w, int screen_h) {
+KeyboardLayout keyboard_layout(int screen_w, int screen_h, int bottom_margin) {
   KeyboardLayout layout;
   Rect& panel = layout.panel;
   panel.w = std::min(screen_w - 60, 840);
   panel.h = std::min(55 * screen_h / 100, 380);
   panel.x = (screen_w - panel.w) / 2;
-  panel.y = screen_h - panel.h - 20;
+  panel.y = screen_h - panel.h - bottom_margin;
   const int rows = static_cast<int>(KEYBOARD_ROWS.size());
   layout.row_pitch = std::max((panel.h - 96) / rows, 44);
   layout.key_h = std::min(layout.row_pitch, 48) - 8;

@@ -66,11 +66,11 @@ void ScreenRenderer::draw_clock_only(const AppState& state) {
   if (state.screen == Screen::VoiceDictation) {
     // The whole panel drawn again through a clip: every pixel in it comes out as in a whole
     // frame, and none outside it is touched.
-    const Rect region = voice_dictation_animation_box(static_cast<std::int32_t>(fb.width),
-                                                      static_cast<std::int32_t>(fb.height));
-    draw_voice_dictation_panel(Painter(graphics).clipped_to(region),
-                               choose_theme(state.settings.theme), dictation_view(state, now));
-    set_damage(fb, {region});
+    const Painter screen(graphics);
+    const Rect region = voice_dictation_animation_box(screen.surface_w(), screen.surface_h());
+    draw_voice_dictation_panel(screen.clipped_to(region), choose_theme(state.settings.theme),
+                               dictation_view(state, now));
+    set_damage(fb, {intersection(screen.to_pixels(region), surface_rect(fb))});
     return;
   }
   if (state.screen == Screen::Chat && state.speaking() && speaking_underlay_.valid) {

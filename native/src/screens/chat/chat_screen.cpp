@@ -1,5 +1,6 @@
 #include "screens/chat/chat_screen.h"
 
+#include "graphics/painter.h"
 #include "graphics/text.h"
 #include "state/app_state.h"
 
@@ -8,10 +9,11 @@ namespace zanli {
 namespace {
 
 Rect speaking_region(Graphics& graphics) {
-  const Framebuffer& fb = graphics.surface();
+  const Painter screen(graphics);
   const SpeakingIndicatorLayout at =
-      speaking_indicator_layout(graphics, static_cast<int>(fb.width), static_cast<int>(fb.height));
-  return intersection({at.pill_x, at.pill_y, at.pill_w, SPEAKING_PILL_HEIGHT}, surface_rect(fb));
+      speaking_indicator_layout(graphics, screen.surface_w(), screen.surface_h());
+  return intersection(screen.to_pixels({at.pill_x, at.pill_y, at.pill_w, SPEAKING_PILL_HEIGHT}),
+                      surface_rect(graphics.surface()));
 }
 
 }  // namespace

@@ -21,11 +21,16 @@ constexpr Color KEY_FILL = 0xFF1E1F20;
 constexpr Color KEY_LABEL = 0xFFF3F4F6;
 constexpr Color WHITE = 0xFFFFFFFF;
 constexpr float LABEL_SIZE = 18.0f;
+constexpr float LEGEND_SIZE = 15.0f;
+constexpr int LEGEND_GAP = 18;
 
 }  // namespace
 
 void draw_keyboard(const Painter& screen, const Theme& theme, const Keyboard& keyboard) {
-  const KeyboardLayout layout = keyboard_layout(screen.surface_w(), screen.surface_h());
+  // The legend's top sits LEGEND_GAP above the bottom edge and the panel ends 2 above it.
+  const int legend_gap = screen.text_gap(LEGEND_GAP, LEGEND_SIZE);
+  const KeyboardLayout layout =
+      keyboard_layout(screen.surface_w(), screen.surface_h(), legend_gap + 2);
   const PanelStyle style{BACKDROP, 16, theme.panel.outline};
   const Painter panel = draw_panel_frame(screen, layout.panel, style, theme.panel);
 
@@ -63,7 +68,7 @@ void draw_keyboard(const Painter& screen, const Theme& theme, const Keyboard& ke
   }
 
   screen.text_centered("[D-Pad] Move   [A] Select   [B] Cancel   [START] Send   [MIC] Voice",
-                       screen.surface_h() - 18, PLACEHOLDER, 15.0f);
+                       screen.surface_h() - legend_gap, PLACEHOLDER, LEGEND_SIZE);
 }
 
 }  // namespace zanli

@@ -36,8 +36,8 @@ Rect qr_panel_box(std::int32_t screen_w, std::int32_t screen_h) {
                       std::min(screen_h - 60, 520));
 }
 
-int qr_module_size(int modules) {
-  return std::max(1, 230 / (modules + 4));
+int qr_module_size(int modules, int area) {
+  return std::max(1, area / (modules + 4));
 }
 
 // ---- Drawing ----
@@ -46,7 +46,6 @@ namespace {
 
 constexpr Color WHITE = 0xFFFFFFFF;
 constexpr Color INSTRUCTION = 0xFFD1D5DB;
-constexpr int QR_AREA = 230;
 
 struct StatusStyle {
   Color fill, outline, text;
@@ -60,10 +59,15 @@ StatusStyle status_style(bool linked, const AiSettings& settings) {
 }
 
 // The code on a white square with a two-module quiet zone, its top-left corner at (left, top).
-void draw_code(const Painter& panel, const QrMatrix& code, int left, int top) {
-  const int m = qr_module_size(code.size);
+// Modules are whole pixels, all of one size, whatever the layout scale.
+void draw_code(const Painter& panel_units, const QrMatrix& code, int left_units, int top_units) {
+  const Painter panel = panel_units.in_pixels();
+  const Rect corner = panel_units.to_pixels({left_units, top_units, 0, 0});
+  const int left = corner.x;
+  const int top = corner.y;
+  const int m = qr_module_size(code.size, panel_units.scale().px(QR_AREA));
   const int side = (code.size + 4) * m;
-  panel.fill_rounded({left, top, side, side}, 10, WHITE);
+  panel.fill_rounded({left, top, side, side}, panel_units.scale().px(10), WHITE);
   // Dark modules side by side in a row go down as one box.
   for (int row = 0; row < code.size; ++row) {
     for (int column = 0; column < code.size;) {

@@ -22,8 +22,11 @@ std::string pairing_url(std::string_view local_ip);
 std::string pairing_short_address(std::string_view local_ip);
 
 Rect qr_panel_box(std::int32_t screen_w, std::int32_t screen_h);
-// Pixels per module for a code `modules` wide (two-module quiet zone on each side).
-int qr_module_size(int modules);
+// The side of the square the code and its quiet zone fit in, in layout units.
+inline constexpr int QR_AREA = 230;
+// Pixels per module for a code `modules` wide (two-module quiet zone on each side) in a square
+// of `area` pixels.
+int qr_module_size(int modules, int area = QR_AREA);
 
 struct QrPanelInputs {
   std::string_view local_ip;
