@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "provider/provider_name.h"
+#include "names/provider_name.h"
 #include "provider/service_reply.h"
 
 namespace zanli {

@@ -4,17 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "provider/models.h"
-#include "provider/provider_name.h"
+#include "names/models.h"
+#include "names/provider_name.h"
 #include "settings/ai_settings.h"
 
 namespace zanli {
-
-inline constexpr std::string_view OPENAI_SECRET_KEY_PREFIX = "sk-";
-inline constexpr std::string_view OPENAI_PROJECT_KEY_PREFIX = "sk-proj-";
-inline constexpr std::string_view GOOGLE_API_KEY_PREFIX = "AIzaSy";
-inline constexpr std::string_view OPENROUTER_KEY_PREFIX = "sk-or-";
-inline constexpr std::string_view GROQ_KEY_PREFIX = "gsk_";
 
 // OPENAI_BASE_URL for provider "openai" (any case), GEMINI_COMPAT_BASE_URL otherwise.
 std::string default_base_url(std::string_view provider);

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "errors/error_cause.h"
+#include "provider/error_cause.h"
 
 // Reading what the AI services answer: their error documents and Gemini's generateContent reply,
 // for the chat and for dictation alike.

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "provider/models.h"
+#include "names/models.h"
 
 namespace zanli {
 

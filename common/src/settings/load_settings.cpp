@@ -2,7 +2,8 @@
 #include <cstdio>
 
 #include "files/files.h"
-#include "provider/provider.h"
+#include "names/models.h"
+#include "names/provider_name.h"
 #include "settings/ai_settings.h"
 #include "settings/settings_lock.h"
 #include "settings/settle_settings.h"

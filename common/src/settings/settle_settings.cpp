@@ -3,7 +3,8 @@
 #include <tuple>
 
 #include "config/overrides.h"
-#include "provider/provider.h"
+#include "names/models.h"
+#include "names/provider_name.h"
 #include "text/utf8.h"
 
 namespace zanli {

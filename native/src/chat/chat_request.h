@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "chat/chat_message.h"
-#include "provider/models.h"
+#include "names/models.h"
 
 namespace zanli {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "errors/error_cause.h"
+#include "provider/error_cause.h"
 
 namespace zanli {
 

@@ -9,7 +9,7 @@
 #include "graphics/primitives.h"
 #include "graphics/text.h"
 #include "graphics/voice_dock.h"
-#include "provider/provider_name.h"
+#include "names/provider_name.h"
 
 namespace zanli {
 

@@ -5,8 +5,8 @@
 
 #include "conversation/fixed_conversations.h"
 #include "core/version.h"
-#include "provider/models.h"
-#include "provider/provider_name.h"
+#include "names/models.h"
+#include "names/provider_name.h"
 #include "state/app_state.h"
 
 namespace zanli {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "provider/models.h"
+#include "names/models.h"
 #include "settings/ai_settings.h"
 #include "voice/transcription_result.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "graphics/theme.h"
-#include "provider/provider_name.h"
+#include "names/provider_name.h"
 #include "screens/panel_frame.h"
 
 namespace zanli {

@@ -4,6 +4,13 @@
 
 namespace zanli {
 
+// How the keys of each service begin.
+inline constexpr std::string_view OPENAI_SECRET_KEY_PREFIX = "sk-";
+inline constexpr std::string_view OPENAI_PROJECT_KEY_PREFIX = "sk-proj-";
+inline constexpr std::string_view GOOGLE_API_KEY_PREFIX = "AIzaSy";
+inline constexpr std::string_view OPENROUTER_KEY_PREFIX = "sk-or-";
+inline constexpr std::string_view GROQ_KEY_PREFIX = "gsk_";
+
 // The two services the programs talk to; any other stored value is Other.
 enum class ProviderName { Gemini, OpenAi, Other };
 

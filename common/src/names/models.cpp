@@ -1,8 +1,8 @@
-#include "provider/models.h"
+#include "names/models.h"
 
 #include <algorithm>
 
-#include "provider/provider_name.h"
+#include "names/provider_name.h"
 #include "text/utf8.h"
 
 namespace zanli {

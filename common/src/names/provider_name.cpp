@@ -1,4 +1,4 @@
-#include "provider/provider_name.h"
+#include "names/provider_name.h"
 
 #include "text/utf8.h"
 
