@@ -10,6 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)zanli::runner::decode_query_value(text);
   (void)zanli::runner::models_inputs_from_query(text);
   (void)zanli::runner::models_inputs_from_body(text);
-  (void)zanli::read_model_listing(text, zanli::ListingReading::Daemon);
+  (void)zanli::read_model_listing(text);
   return 0;
 }

@@ -192,17 +192,16 @@ TEST(ModelListing, BothReadingsAcceptBothListingShapes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    const ListingContent app = read_model_listing(c.answer, ListingReading::App);
-    EXPECT_EQ(app.is_json, c.app.has_value());
+    const ListingContent listing = read_model_listing(c.answer);
+    EXPECT_EQ(listing.is_json, c.app.has_value());
     if (c.app) {
-      EXPECT_EQ(app.models, *c.app);
+      EXPECT_EQ(listing.models, *c.app);
     } else {
-      EXPECT_FALSE(app.json_error.empty());
+      EXPECT_FALSE(listing.json_error.empty());
     }
-    const ListingContent daemon = read_model_listing(c.answer, ListingReading::Daemon);
-    EXPECT_EQ(daemon.is_listing, c.daemon.has_value());
+    EXPECT_EQ(listing.is_listing, c.daemon.has_value());
     if (c.daemon) {
-      EXPECT_EQ(daemon.models, *c.daemon);
+      EXPECT_EQ(listing.models, *c.daemon);
     }
   }
 }

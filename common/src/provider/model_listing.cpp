@@ -119,9 +119,7 @@ RunResult fetch_model_listing(const std::string& base, const std::string& key, L
   return run_curl(call, run_options);
 }
 
-// Both readings now keep the same rules; they differ only in how fetch_all_model_pages hands
-// over the bytes.
-ListingContent read_model_listing(std::string_view answer, ListingReading /*reading*/) {
+ListingContent read_model_listing(std::string_view answer) {
   ListingContent content;
   if (!json_nesting_at_most(answer, MAX_REQUEST_JSON_DEPTH)) {
     content.json_error = "nested too deep";
@@ -156,15 +154,13 @@ ListingContent read_model_listing(std::string_view answer, ListingReading /*read
 FetchedListing fetch_all_model_pages(const std::string& base, const std::string& key,
                                      ListingClient client, const CurlLimits& limits,
                                      const std::vector<std::string>& extra_options) {
-  const ListingReading reading =
-      client == ListingClient::Daemon ? ListingReading::Daemon : ListingReading::App;
   // The app reads text with invalid UTF-8 replaced; the daemon reads the bytes as they came.
-  const auto answer_of = [reading](const ToolOutput& output) {
-    return reading == ListingReading::App ? output.stdout_text() : output.stdout_bytes;
+  const auto answer_of = [client](const ToolOutput& output) {
+    return client == ListingClient::App ? output.stdout_text() : output.stdout_bytes;
   };
   FetchedListing fetched{fetch_model_listing(base, key, client, limits, {}, extra_options), {}};
   if (!fetched.first.ok() || !fetched.first->success()) return fetched;
-  fetched.content = read_model_listing(answer_of(*fetched.first), reading);
+  fetched.content = read_model_listing(answer_of(*fetched.first));
   std::size_t bytes = fetched.first->stdout_bytes.size();
   std::string token = fetched.content.next_page_token;
   for (int page = 1; page < MAX_LISTING_PAGES && !token.empty(); ++page) {
@@ -172,7 +168,7 @@ FetchedListing fetch_all_model_pages(const std::string& base, const std::string&
     if (!run.ok() || !run->success()) break;
     bytes += run->stdout_bytes.size();
     if (bytes > MAX_LISTING_BYTES) break;
-    ListingContent next = read_model_listing(answer_of(*run), reading);
+    ListingContent next = read_model_listing(answer_of(*run));
     if (!next.is_listing) break;
     for (std::string& model : next.models) fetched.content.models.push_back(std::move(model));
     token = std::move(next.next_page_token);

@@ -36,7 +36,6 @@ RunResult fetch_model_listing(const std::string& base, const std::string& key, L
 // must list "generateContent" among its supportedGenerationMethods (when it names them), and
 // every id must pass is_chat_model_id. Neither reads a document nested deeper than
 // MAX_REQUEST_JSON_DEPTH.
-enum class ListingReading { App, Daemon };
 struct ListingContent {
   bool is_json = false;
   std::string json_error;   // why the answer is not JSON, in the JSON reader's words
@@ -44,7 +43,7 @@ struct ListingContent {
   std::vector<std::string> models;
   std::string next_page_token;  // Gemini's native form: more models on the next page
 };
-ListingContent read_model_listing(std::string_view answer, ListingReading reading);
+ListingContent read_model_listing(std::string_view answer);
 
 // Whether a listed model id can answer a chat completion, by name (OpenAI lists every kind of
 // model): not a video, image, audio, realtime, speech, transcription, embedding, moderation or
