@@ -189,8 +189,8 @@ class FrameEquivalenceTest : public LoopTest {
                     : TranscriptionResult::failure("No audio recorded"));
         break;
       case 7: {
-        const OtaManifest newer{"1.3.0", "Spring",    "- faster", "http://127.0.0.1:1/a",
-                                2.5f,    std::nullopt};
+        const OtaManifest newer{"1.3.0", "Spring",     "- faster", "http://127.0.0.1:1/a",
+                                2.5f,    std::nullopt, {}};
         const UpdateCheckResult results[] = {UpdateUpToDate{}, UpdateAvailable{newer},
                                              UpdateCheckFailed{"offline"}};
         state.channels.update_check.sender().send(results[pick(3)]);

@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const OtaManifest NEWER{"1.3.0", "Spring build", "- faster", "http://127.0.0.1:1/app",
-                        2.5f,    std::nullopt};
+                        2.5f,    std::nullopt,   {}};
 
 TEST_F(LoopTest, SettingsAreReloadedBeforeTheLinkedReturnIsTested) {
   state.screen = Screen::QrLogin;

@@ -288,18 +288,25 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def make_update(folder, program, version):
-    """An update server's files: the manifest, as a release writes it, and the program."""
+def make_update(folder, program, version, bits=64):
+    """An update server's files: the manifest, as a release writes it, and the program of the
+    given width. A 32-bit program is listed under "programs", where consoles running a 32-bit
+    kernel look for theirs; the main download names the 64-bit program, absent here."""
     shutil.rmtree(folder, ignore_errors=True)
     (folder / "ota").mkdir(parents=True)
     (folder / "downloads").mkdir()
-    (folder / "downloads" / "zanli-ai-native64").write_bytes(program)
+    name = f"zanli-ai-native{bits}"
+    (folder / "downloads" / name).write_bytes(program)
     digest = hashlib.sha256(program).hexdigest()
-    manifest = {
-        "version": version, "name": f"ZANLI-AI {version}", "changelog": "- Device test build",
-        "download_url": f"http://{UPDATE_HOST}/downloads/zanli-ai-native64",
-        "size_mb": round(len(program) / (1024 * 1024), 2), "sha256": digest,
-    }
+    entry = {"download_url": f"http://{UPDATE_HOST}/downloads/{name}",
+             "size_mb": round(len(program) / (1024 * 1024), 2), "sha256": digest}
+    manifest = {"version": version, "name": f"ZANLI-AI {version}",
+                "changelog": "- Device test build"}
+    if bits == 64:
+        manifest.update(entry)
+    else:
+        manifest["download_url"] = f"http://{UPDATE_HOST}/downloads/zanli-ai-native64"
+        manifest["programs"] = {str(bits): entry}
     (folder / "ota" / "zanli-ai.json").write_text(json.dumps(manifest, indent=2) + "\n")
     return digest
 
@@ -684,8 +691,9 @@ class Run:
         """Power cuts during the daemon's install of an update. Each boot first checks the card
         as the last cut left it, then starts the next install and is killed inside it."""
         label = f"[{self.arch_name} power cuts]"
-        release = DIST.joinpath("bin", "zanli-ai-native64").read_bytes()
-        # An update brings the 64-bit program only: the 32-bit one stays the release's.
+        # An update brings the program of the kernel's width, the one launch.sh starts.
+        native = f"zanli-ai-native{self.arch['bits']}"
+        release = DIST.joinpath("bin", native).read_bytes()
         known = {hashlib.sha256(DIST.joinpath("bin", name).read_bytes()).hexdigest(): "old"
                  for name in ("zanli-ai-native64", "zanli-ai-native32")}
         builds = []
@@ -693,7 +701,6 @@ class Run:
             program = release + NEW_BUILD_TAIL + bytes([n])
             known[hashlib.sha256(program).hexdigest()] = f"new{n}"
             builds.append(program)
-        native = f"zanli-ai-native{self.arch['bits']}"
         tally = {"before": 0, "inside": 0, "after": 0}
         fsck_damaged, fsck_leaked, working, results = 0, 0, 0, []
         window = None
@@ -723,7 +730,7 @@ class Run:
                     # Two whole installs first (the first also starts curl cold): the second's
                     # time is the span the cuts are drawn from.
                     for build in (builds[1], builds[0]):
-                        make_update(update_dir, build, "99.0.0")
+                        make_update(update_dir, build, "99.0.0", self.arch["bits"])
                         t1 = time.monotonic()
                         status, body = self.install(guest, 180)
                         window = time.monotonic() - t1
@@ -731,7 +738,7 @@ class Run:
                           f"{label}: a whole install takes {window:.1f} s")
                     # Flushed by the installer, so the host can read it under the running VM.
                     before = card_files(card)
-                new_sum = make_update(update_dir, builds[n % 2], "99.0.0")
+                new_sum = make_update(update_dir, builds[n % 2], "99.0.0", self.arch["bits"])
                 delay = random.uniform(0, window)
                 answer = {}
                 apply = threading.Thread(target=lambda: answer.update(
@@ -746,11 +753,10 @@ class Run:
                 guest.kill()
             # The card as the cut left it, read from the host.
             files = card_files(card)
-            programs = ("zanli-ai-native64", "zanli-ai-native", "zanli-ai-native64.bak",
-                        "zanli-ai-native.bak")
+            programs = (native, "zanli-ai-native", native + ".bak", "zanli-ai-native.bak")
             temporary = sorted(k for k in files if k.endswith((".tmp", ".new")) or ".tmp-" in k)
             changed = sorted(k for k in programs if files.get(k) != before.get(k)) + temporary
-            complete = (files.get("zanli-ai-native64") == new_sum and
+            complete = (files.get(native) == new_sum and
                         files.get("zanli-ai-native") == new_sum and not temporary)
             where = "before" if not changed else "after" if complete else "inside"
             tally[where] += 1

@@ -41,6 +41,39 @@ TEST(ManifestTool, WritesWhatTheAppReadsBack) {
   EXPECT_EQ(*manifest->sha256, sha256_file_hex(program));
 }
 
+// With the 32-bit program too, both are listed by width; the main download stays the 64-bit
+// program, as builds that read only it expect.
+TEST(ManifestTool, ListsBothProgramsWhenGivenThe32BitOne) {
+  test::TempDir dir;
+  const std::string program64 = dir.write("zanli-ai-native64", std::string(2 * 1024 * 1024, '6'));
+  const std::string program32 = dir.write("zanli-ai-native32", std::string(1024 * 1024, '3'));
+  const std::string out = dir.file("zanli-ai.json");
+  auto run = run_tool(
+      tool("make_manifest"),
+      {"--name", "n", "--changelog", dir.write("c", "x"), "--url",
+       "https://u.example/downloads/zanli-ai-native64", "--file", program64, "--url32",
+       "https://u.example/downloads/zanli-ai-native32", "--file32", program32, "--output", out});
+  ASSERT_TRUE(run);
+  ASSERT_TRUE(run->success()) << run->stderr_bytes;
+  auto manifest = parse_manifest(read_file(out).value_or(""));
+  ASSERT_TRUE(manifest) << manifest.error();
+  EXPECT_EQ(manifest->download_url, "https://u.example/downloads/zanli-ai-native64");
+  EXPECT_EQ(manifest->sha256, sha256_file_hex(program64));
+  ASSERT_EQ(manifest->programs.size(), 2u);
+  EXPECT_EQ(manifest->programs.at("64"),
+            (ProgramDownload{"https://u.example/downloads/zanli-ai-native64", 2.0f,
+                             sha256_file_hex(program64)}));
+  EXPECT_EQ(manifest->programs.at("32"),
+            (ProgramDownload{"https://u.example/downloads/zanli-ai-native32", 1.0f,
+                             sha256_file_hex(program32)}));
+
+  // One of the pair alone is a usage error.
+  auto half = run_tool(tool("make_manifest"), {"--name", "n", "--changelog", dir.file("c"), "--url",
+                                               "u", "--file", program64, "--url32", "v"});
+  ASSERT_TRUE(half);
+  EXPECT_EQ(half->exit_code, 2);
+}
+
 TEST(ManifestTool, RefusesMissingInputs) {
   test::TempDir dir;
   auto missing_file =

@@ -316,3 +316,60 @@ TEST(OtaApiOnAFullCard, TheOldProgramsStayAndTheApplyFails) {
 
 }  // namespace
 }  // namespace zanli::test
+
+namespace zanli::test {
+namespace {
+
+// On a console running a 32-bit kernel, launch.sh starts zanli-ai-native32: that is the program
+// an apply must replace, and a release that has none is not offered there.
+TEST(OtaApiOn32BitKernel, InstallsThe32BitProgramOrRefuses) {
+  IsolatedEnvironment env;
+  FakeHttpServer server;
+  env.set("ZANLI_UPDATE_SERVER", server.base_url());
+  const std::string bin = env.app().path() + "/bin/";
+  env.app().write("bin/zanli-ai-native64", OLD_PROGRAM);
+  env.app().write("bin/zanli-ai-native32", OLD_PROGRAM);
+  const std::string new32 = NEW_PROGRAM + " for 32-bit ARM";
+  server.on("/downloads/zanli-ai-native64", scripted(200, NEW_PROGRAM, "application/octet-stream"),
+            true);
+  server.on("/downloads/zanli-ai-native32", scripted(200, new32, "application/octet-stream"), true);
+  json manifest{{"version", "1.3.0"},
+                {"download_url", update_program_url()},
+                {"sha256", sha256_hex(NEW_PROGRAM)}};
+  const auto answers = [&](ProgramWidth width) {
+    server.on("/ota/zanli-ai.json", scripted(200, manifest.dump()));
+    testing::internal::CaptureStdout();
+    const std::string check = runner::answer_ota_check(width).body;
+    server.on("/ota/zanli-ai.json", scripted(200, manifest.dump()));
+    const std::string apply = runner::answer_ota_apply(width).body;
+    testing::internal::GetCapturedStdout();
+    return std::pair{json::parse(check), apply};
+  };
+
+  // Today's manifest: the 64-bit program only.
+  auto [check, apply] = answers(ProgramWidth::Bits32);
+  EXPECT_EQ(check.at("available"), false);
+  EXPECT_EQ(apply, R"({"error":"Update has no program for this console"})");
+  EXPECT_EQ(read_text(bin + "zanli-ai-native32"), OLD_PROGRAM);
+  EXPECT_EQ(read_text(bin + "zanli-ai-native64"), OLD_PROGRAM);
+  EXPECT_FALSE(fs::exists(env.tmp().file("zanli-ai-restart")));
+
+  manifest["programs"] = {{"32",
+                           {{"download_url", update_program_url("zanli-ai-native32")},
+                            {"size_mb", 0.5},
+                            {"sha256", sha256_hex(new32)}}}};
+  std::tie(check, apply) = answers(ProgramWidth::Bits32);
+  EXPECT_EQ(check.at("available"), true);
+  EXPECT_EQ(check.at("download_url"), update_program_url("zanli-ai-native32"));
+  EXPECT_EQ(check.at("size_mb"), 0.5);
+  EXPECT_EQ(apply,
+            R"({"success":true,"message":"OTA update applied successfully! Restarting app..."})");
+  EXPECT_EQ(read_text(bin + "zanli-ai-native32"), new32);
+  EXPECT_EQ(read_text(bin + "zanli-ai-native"), new32);
+  EXPECT_TRUE(fs::exists(bin + "zanli-ai-native32.trial"));
+  EXPECT_EQ(read_text(bin + "zanli-ai-native64"), OLD_PROGRAM);
+  EXPECT_EQ(read_text(env.tmp().file("zanli-ai-restart")), "1");
+}
+
+}  // namespace
+}  // namespace zanli::test

@@ -67,8 +67,8 @@ std::string tts_endpoint() {
 std::string update_manifest_url() {
   return overrides().update_server + "/ota/zanli-ai.json";
 }
-std::string update_program_url() {
-  return overrides().update_server + "/downloads/zanli-ai-native64";
+std::string update_program_url(std::string_view program) {
+  return overrides().update_server + "/downloads/" + std::string(program);
 }
 std::string local_manifest_url() {
   return overrides().local_manifest_url;

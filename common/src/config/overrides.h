@@ -32,7 +32,8 @@ std::string gemini_compat_base_url();  // gemini_api_root() + "/v1beta/openai"
 std::string openai_base_url();
 std::string tts_endpoint();
 std::string update_manifest_url();  // update server + "/ota/zanli-ai.json"
-std::string update_program_url();   // update server + "/downloads/zanli-ai-native64"
+// update server + "/downloads/" + a program's name (zanli-ai-native64 or zanli-ai-native32)
+std::string update_program_url(std::string_view program = "zanli-ai-native64");
 std::string local_manifest_url();
 std::string app_dir();
 // A fixed /tmp path with its folder replaced: tmp_path(COMMAND_FILE_NAME).

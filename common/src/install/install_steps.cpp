@@ -234,7 +234,8 @@ void remove_install_leftovers(const std::string& bin) {
   }
 }
 
-bool install_program_file(const std::string& bin, const std::string& download) {
+bool install_program_file(const std::string& bin, const std::string& download,
+                          std::string_view program) {
   const fs::path dir(bin);
   prepare_program(download);
   install_step("flush download");
@@ -251,7 +252,7 @@ bool install_program_file(const std::string& bin, const std::string& download) {
   }
   install_step("copy " + std::string(PROGRAM_GENERIC));
 
-  std::vector<Replacement> replacements{{dir / PROGRAM_64, download}, {generic, *copy}};
+  std::vector<Replacement> replacements{{dir / program, download}, {generic, *copy}};
   if (replace_programs(replacements)) return true;
   for (const auto& replacement : replacements) fs::remove(replacement.new_file, ignored);
   return false;

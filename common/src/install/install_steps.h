@@ -37,11 +37,13 @@ RunResult download_update(const std::string& url, const std::string& path,
 // Only call it while holding the InstallLock.
 void remove_install_leftovers(const std::string& bin);
 
-// Installs a downloaded, verified program file (inside bin) as zanli-ai-native64 and, as a copy,
-// zanli-ai-native. The download is used up. False when the new programs could not be put in
+// Installs a downloaded, verified program file (inside bin) under its name `program`
+// (zanli-ai-native64 or zanli-ai-native32, the one launch.sh starts on this console) and, as a
+// copy, zanli-ai-native. The download is used up. False when the new programs could not be put in
 // place with a backup of each old one and the trial of the started one (a full or read-only
 // card): then every old program is still in place and the download is gone.
-bool install_program_file(const std::string& bin, const std::string& download);
+bool install_program_file(const std::string& bin, const std::string& download,
+                          std::string_view program = PROGRAM_64);
 
 // Puts an unpacked archive in place over the app folder: first every file of it is flushed,
 // then each program of its bin folder replaces the one of the same name, then everything else

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -191,6 +192,31 @@ std::optional<std::string> string_member(const Json& document, const char* name)
   return found->get<std::string>();
 }
 
+// The "programs" member: an object from width ("32", "64") to an object with a string
+// "download_url", a number "size_mb" and a string "sha256". It came after the six fields, so an
+// entry that does not read as a program is left out rather than making the whole manifest
+// invalid: builds that ignore the member would still install from the manifest.
+std::map<std::string, ProgramDownload> read_programs(const Json& document) {
+  std::map<std::string, ProgramDownload> programs;
+  if (!document.is_object()) return programs;
+  const auto member = document.find("programs");
+  if (member == document.end() || !member->is_object()) return programs;
+  for (const auto& [width, entry] : member->items()) {
+    if (width != "32" && width != "64") continue;
+    const auto url = string_member(entry, "download_url");
+    if (!url || url->empty()) continue;
+    ProgramDownload program;
+    program.download_url = *url;
+    program.sha256 = string_member(entry, "sha256");
+    const auto size = entry.find("size_mb");
+    if (size != entry.end() && size->is_number() && std::isfinite(size->get<double>())) {
+      program.size_mb = static_cast<float>(size->get<double>());
+    }
+    programs[width] = std::move(program);
+  }
+  return programs;
+}
+
 }  // namespace
 
 Result<OtaManifest> parse_manifest(std::string_view text) {
@@ -201,7 +227,10 @@ Result<OtaManifest> parse_manifest(std::string_view text) {
   } catch (const std::exception& e) {
     return Result<OtaManifest>::failure(e.what());
   }
-  return std::move(reader).finish(parsed);
+  auto manifest = std::move(reader).finish(parsed);
+  // Valid JSON by now; the reader above looks at the six fields only.
+  if (manifest) manifest->programs = read_programs(Json::parse(text, nullptr, false));
+  return manifest;
 }
 
 std::optional<LenientManifest> read_manifest_leniently(std::string_view text) {
@@ -214,6 +243,7 @@ std::optional<LenientManifest> read_manifest_leniently(std::string_view text) {
   m.changelog = string_member(document, "changelog").value_or("");
   m.download_url = string_member(document, "download_url").value_or("");
   m.sha256 = string_member(document, "sha256");
+  m.programs = read_programs(document);
   if (document.is_object()) {
     const auto size = document.find("size_mb");
     if (size != document.end() && size->is_number()) read.size_mb = size->get<double>();

@@ -25,8 +25,8 @@ JobBodies default_job_bodies() {
                     const std::shared_ptr<SpeechControl>& speech, std::uint64_t generation) {
     speak_text(text, voice_lang, *speech, generation);
   };
-  bodies.check_for_update = check_for_update;
-  bodies.install_update = install_update;
+  bodies.check_for_update = [] { return check_for_update(); };
+  bodies.install_update = [](const OtaManifest& manifest) { return install_update(manifest); };
   return bodies;
 }
 

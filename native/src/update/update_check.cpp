@@ -32,7 +32,7 @@ std::optional<std::string> fetch_manifest(const std::string& url, const CurlLimi
 
 }  // namespace
 
-UpdateCheckResult check_for_update() {
+UpdateCheckResult check_for_update(ProgramWidth width) {
   const std::string url = update_manifest_url();
   ota_log("[OTA] Checking for updates from: " + url);
   auto body = fetch_manifest(url, {std::chrono::seconds(6), std::chrono::seconds(12)});
@@ -48,12 +48,18 @@ UpdateCheckResult check_for_update() {
   if (!manifest.ok()) return UpdateCheckFailed{std::string(INVALID_MANIFEST_MESSAGE)};
 
   const std::string current(APP_VERSION);
-  if (is_newer_version(manifest->version, current)) {
-    ota_log("[OTA] Found new version: " + manifest->version + " (current: " + current + ")");
-    return UpdateAvailable{std::move(manifest).value()};
+  if (!is_newer_version(manifest->version, current)) {
+    ota_log("[OTA] App is already up to date: " + current);
+    return UpdateUpToDate{};
   }
-  ota_log("[OTA] App is already up to date: " + current);
-  return UpdateUpToDate{};
+  if (!update_file_for(*manifest, width)) {
+    // Offered here it could only fail: the release has no program this console would start.
+    ota_log("[OTA] Version " + manifest->version + " has no program for this console (" +
+            std::string(program_name_for(width)) + ")");
+    return UpdateUpToDate{};
+  }
+  ota_log("[OTA] Found new version: " + manifest->version + " (current: " + current + ")");
+  return UpdateAvailable{std::move(manifest).value()};
 }
 
 }  // namespace zanli

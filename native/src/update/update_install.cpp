@@ -40,10 +40,6 @@ bool exists_quietly(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ignored));
 }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 std::string version_record_json(std::int64_t timestamp) {
   return "{\n  \"id\": \"zanli-ai\",\n  \"installed_via\": \"OTA\",\n  \"timestamp\": " +
          std::to_string(timestamp) + "\n}";
@@ -97,15 +93,19 @@ std::string resolve_app_dir() {
   return app.empty() ? preferred : app.string();
 }
 
-InstallResult install_update(const OtaManifest& manifest) {
+InstallResult install_update(const OtaManifest& manifest, ProgramWidth width) {
+  // Only what this console starts is installed: a 64-bit program on a 32-bit kernel would
+  // never run, and the old program would go on as if updated.
+  const std::optional<UpdateFile> file = update_file_for(manifest, width);
+  if (!file) return fail(NO_PROGRAM_MESSAGE);
   // Downloaded code is installed only when it is the exact file the manifest names.
-  if (!manifest.sha256 || trim(*manifest.sha256).empty()) return fail(NO_CHECKSUM_MESSAGE);
+  if (!file->sha256 || trim(*file->sha256).empty()) return fail(NO_CHECKSUM_MESSAGE);
 
-  const std::string& url = manifest.download_url;
+  const std::string& url = file->download_url;
   ota_log("[OTA] Starting download from: " + url);
   const fs::path app = resolve_app_dir();
   const fs::path bin = app / "bin";
-  const bool is_archive = ends_with(url, ".zip");
+  const bool is_archive = file->archive;
   std::error_code ignored;
   fs::create_directories(bin, ignored);
 
@@ -117,7 +117,7 @@ InstallResult install_update(const OtaManifest& manifest) {
   remove_quietly(download);
 
   const std::optional<double> stated_size =
-      manifest.size_mb > 0 ? std::optional<double>(manifest.size_mb) : std::nullopt;
+      file->size_mb > 0 ? std::optional<double>(file->size_mb) : std::nullopt;
   const std::uint64_t limit = download_limit_bytes(stated_size);
   const auto downloaded = download_capped(url, download.string(), limit,
                                           {std::chrono::seconds(8), std::chrono::seconds(120)});
@@ -135,7 +135,7 @@ InstallResult install_update(const OtaManifest& manifest) {
     return fail(CORRUPT_DOWNLOAD_MESSAGE);
   }
   const auto digest = sha256_file_hex(download.string());
-  if (!digest || !digest_matches(*manifest.sha256, *digest)) {
+  if (!digest || !digest_matches(*file->sha256, *digest)) {
     remove_quietly(download);
     return fail(CORRUPT_DOWNLOAD_MESSAGE);
   }
@@ -147,7 +147,7 @@ InstallResult install_update(const OtaManifest& manifest) {
   if (is_archive) {
     auto unpacked = install_archive(app, download);
     if (!unpacked.ok) return unpacked;
-  } else if (!install_program_file(bin.string(), download.string())) {
+  } else if (!install_program_file(bin.string(), download.string(), file->program_name)) {
     return fail(NOT_WRITTEN_MESSAGE);
   }
 

@@ -14,6 +14,7 @@
 #include "digest/sha256.h"
 #include "fetch/capped_fetch.h"
 #include "files/files.h"
+#include "install/console_program.h"
 #include "install/install_lock.h"
 #include "install/install_steps.h"
 #include "manifest/version_rule.h"
@@ -33,6 +34,8 @@ constexpr std::string_view DOWNLOAD_FAILED_BODY =
 constexpr std::string_view UNVERIFIED_BODY = "{\"error\":\"Update could not be verified\"}";
 constexpr std::string_view NOT_WRITTEN_BODY =
     "{\"error\":\"Card full or read-only; update not installed\"}";
+constexpr std::string_view NO_PROGRAM_BODY =
+    "{\"error\":\"Update has no program for this console\"}";
 constexpr std::string_view INSTALL_BUSY_BODY =
     "{\"error\":\"An update is already being installed\"}";
 constexpr std::string_view APPLIED_BODY =
@@ -86,35 +89,50 @@ std::string format_float64(double value) {
   return text;
 }
 
-std::string format_check_answer(const LenientManifest& read) {
+std::string format_check_answer(const LenientManifest& read, ProgramWidth width) {
   const OtaManifest& manifest = read.manifest;
+  // A release with nothing this console would start is not offered here; the console's own
+  // program, when the manifest names one, is the download it would get.
+  const std::optional<UpdateFile> file = update_file_for(manifest, width);
+  const bool own_program = manifest.programs.contains(std::string(width_key(width)));
+  double size_mb = read.size_mb.value_or(1.0);
+  if (own_program && file->size_mb > 0) size_mb = file->size_mb;
   std::string answer = "{\"available\":";
-  answer += is_other_version(manifest.version) ? "true" : "false";
+  answer += is_other_version(manifest.version) && file ? "true" : "false";
   answer += ",\"changelog\":" + json_quote(manifest.changelog);
   answer += ",\"current_version\":" + json_quote(APP_VERSION);
-  answer += ",\"download_url\":" + json_quote(manifest.download_url);
+  answer +=
+      ",\"download_url\":" + json_quote(own_program ? file->download_url : manifest.download_url);
   answer += ",\"latest_version\":" + json_quote(manifest.version);
-  answer += ",\"size_mb\":" + format_float64(read.size_mb.value_or(1.0));
+  answer += ",\"size_mb\":" + format_float64(size_mb);
   answer += "}";
   return answer;
 }
 
-HttpResponse answer_ota_check() {
+HttpResponse answer_ota_check(ProgramWidth width) {
   auto manifest = fetch_manifest();
   if (!manifest) return manifest.error();
-  return json_response(200, format_check_answer(manifest.value()));
+  return json_response(200, format_check_answer(manifest.value(), width));
 }
 
-HttpResponse answer_ota_apply() {
+HttpResponse answer_ota_apply(ProgramWidth width) {
   auto manifest = fetch_manifest();
   if (!manifest) return manifest.error();
 
-  const std::string download = bin_path(std::string(PROGRAM_64) + ".tmp");
+  // The program launch.sh starts on this console, from its fixed address on the update server.
+  const std::optional<UpdateFile> file = update_file_for(manifest->manifest, width);
+  const std::string_view program = program_name_for(width);
+  const std::string program_url = update_program_url(program);
+  const std::string download = bin_path(std::string(program) + ".tmp");
+  if (!file) {
+    remove_quietly(download);
+    return json_response(200, std::string(NO_PROGRAM_BODY));
+  }
 
   // Only a download the manifest vouches for is installed: without a digest for exactly this
   // address there is nothing to check it against, so nothing is downloaded at all.
-  const std::string expected = trim_copy(manifest->manifest.sha256.value_or(""));
-  if (manifest->manifest.download_url != update_program_url() || expected.empty()) {
+  const std::string expected = trim_copy(file->sha256.value_or(""));
+  if (file->download_url != program_url || expected.empty()) {
     remove_quietly(download);
     return json_response(200, std::string(UNVERIFIED_BODY));
   }
@@ -124,8 +142,12 @@ HttpResponse answer_ota_apply() {
   if (lock.busy()) return json_response(200, std::string(INSTALL_BUSY_BODY));
   remove_install_leftovers(bin_path(""));
 
-  const std::uint64_t limit = download_limit_bytes(*manifest);
-  const auto downloaded = download_capped(update_program_url(), download, limit,
+  std::optional<double> stated_size = manifest->size_mb;
+  if (manifest->manifest.programs.contains(std::string(width_key(width)))) {
+    stated_size = file->size_mb > 0 ? std::optional<double>(file->size_mb) : std::nullopt;
+  }
+  const std::uint64_t limit = zanli::download_limit_bytes(stated_size);
+  const auto downloaded = download_capped(program_url, download, limit,
                                           {std::chrono::seconds(8), std::chrono::seconds(90)});
   if (downloaded.too_large) {
     print_diagnostic("[OTA]",
@@ -141,7 +163,7 @@ HttpResponse answer_ota_apply() {
 
   install_step("verify");
 
-  if (!install_program_file(bin_path(""), download)) {
+  if (!install_program_file(bin_path(""), download, program)) {
     print_diagnostic("[OTA]", "Update could not be written to the card; the installed app stays");
     return json_response(200, std::string(NOT_WRITTEN_BODY));
   }
