@@ -17,7 +17,8 @@ function qrInFrame(png) {
   return new Promise((resolve) => {
     if (!fs.existsSync(png)) return resolve(null);
     execFile('zbarimg', ['--quiet', '--raw', png], (err, stdout) => {
-      if (!err) return resolve(stdout.trim());
+      // A status of 0 with nothing printed is a frame zbarimg could not make out either.
+      if (!err) return resolve(stdout.trim() || null);
       resolve(err.code === 4 ? '' : null);
     });
   });
