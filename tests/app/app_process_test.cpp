@@ -202,8 +202,9 @@ TEST(AppProcess, MenuFromAnInputDeviceEndsTheApp) {
   const std::string press = key_press(BUTTON_MENU);
   EXPECT_TRUE(wait_until(
       [&] {
-        EXPECT_EQ(::write(fd, press.data(), press.size()), static_cast<ssize_t>(press.size()));
-        return app.wait_for_output("[Native] MENU pressed.", 500ms);
+        const bool written =
+            ::write(fd, press.data(), press.size()) == static_cast<ssize_t>(press.size());
+        return written && app.wait_for_output("[Native] MENU pressed.", 500ms);
       },
       60s))
       << app.output();

@@ -150,8 +150,9 @@ TEST_P(ArmPrograms, AppReadsInputRecordsOfItsWordSize) {
   const std::string press = menu_press_of_48_bytes(GetParam().input_record_size);
   EXPECT_TRUE(test::wait_until(
       [&] {
-        EXPECT_EQ(::write(fd, press.data(), press.size()), static_cast<ssize_t>(press.size()));
-        return program.wait_for_output("ZANLI-AI closed cleanly.", 2s);
+        const bool written =
+            ::write(fd, press.data(), press.size()) == static_cast<ssize_t>(press.size());
+        return written && program.wait_for_output("ZANLI-AI closed cleanly.", 2s);
       },
       120s))
       << program.output();
