@@ -228,6 +228,12 @@ def make_card(path, app_dir):
     run(["mcopy", "-s", "-i", str(path), str(app_dir), "::/Apps/zanli-ai"], env=env)
 
 
+def card_listing(card, folder="/Apps/zanli-ai/bin"):
+    """The names in a card folder with their sizes, read without mounting it."""
+    return subprocess.run(["mdir", "-i", str(card), "::" + folder], env=mtools_env(),
+                          capture_output=True, text=True).stdout
+
+
 def card_files(card, folder="/Apps/zanli-ai/bin"):
     """{name: sha256} of the files of a card folder, read without mounting it."""
     env = mtools_env()
@@ -799,10 +805,9 @@ class Run:
                     # shows when the card changes, counted from the moment the update server
                     # has sent the program: the span the cuts are drawn from.
                     for build in (builds[1], builds[0]):
-                        before = card_files(card)
                         make_update(update_dir, build, "99.0.0")
                         t1 = time.monotonic()
-                        status, body, span = self.watched_install(guest, card, before)
+                        status, body, span = self.watched_install(guest, card)
                         window = time.monotonic() - t1
                     check(status == 200 and '"success":true' in body,
                           f"{label}: a whole install takes {window:.1f} s, the card changes "
@@ -860,26 +865,32 @@ class Run:
         check(tally["inside"] >= need,
               f"{label} at least {need} of {count} cuts inside the install ({tally['inside']})")
 
-    def watched_install(self, guest, card, before):
-        """A whole install with the card read from the host meanwhile: its answer, and the span
-        (from, to) in seconds after the program was sent in which the card changed. A change
-        too quick to be seen between two reads counts from the program's sending."""
+    def watched_install(self, guest, card):
+        """A whole install with the card's program folder listed from the host meanwhile: its
+        answer, and the span (from, to) in seconds after the program was sent from the first to
+        the last change of the listing (temporary files, backups and renames; only names are
+        read, which is quick enough not to slow the guest down). Without a change seen, the span
+        runs from the sending to the answer."""
         self.server.download_served.clear()
         answer = {}
+        listing = card_listing(card)
         apply = threading.Thread(target=lambda: answer.update(
             zip(("status", "body"), self.install(guest, 180))), daemon=True)
         apply.start()
         self.server.download_served.wait(180 * self.slow)
         served = time.monotonic()
-        first_change = None
+        changes = []
         while apply.is_alive():
-            if first_change is None and card_files(card) != before:
-                first_change = time.monotonic() - served
-            time.sleep(0.05)
+            now = card_listing(card)
+            if now != listing:
+                listing = now
+                changes.append(time.monotonic() - served)
+            time.sleep(0.01)
         apply.join()
         done = time.monotonic() - served
-        start = first_change if first_change is not None and first_change < done else 0.0
-        return answer.get("status"), answer.get("body", ""), (start, done)
+        if changes and changes[-1] > changes[0]:
+            return answer.get("status"), answer.get("body", ""), (changes[0], changes[-1])
+        return answer.get("status"), answer.get("body", ""), (0.0, done)
 
 
 def fsck_findings(card):
