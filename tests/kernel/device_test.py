@@ -849,9 +849,11 @@ class Run:
             harmed = [line for line in fsck_note if PROTECTED.search(line)]
             check(not harmed, f"{label} cut {n}: fsck.vfat -n finds nothing wrong with the "
                   f"programs, their backups or settings.json ({'; '.join(harmed) or 'clean'})")
-            results.append({"cut": n, "after_apply_s": round(cut_at, 2), "card": where,
+            results.append({"cut": n, "after_apply_s": round(cut_at, 2),
+                            "after_download_s": round(delay, 2), "card": where,
                             "changed": changed, "fsck": fsck_note})
-            log(f"  cut {n}: {cut_at:.2f} s after apply, card {where} "
+            log(f"  cut {n}: {cut_at:.2f} s after apply ({delay:.2f} s after the download), "
+                f"card {where} "
                 f"({', '.join(changed) or 'unchanged'}), fsck -n: "
                 f"{'; '.join(fsck_note) or 'clean'}; "
                 f"{time.monotonic() - t0:.1f} s")
