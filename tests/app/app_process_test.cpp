@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +21,12 @@
 #include <thread>
 
 #include "files/files.h"
+#include "support/command_file.h"
 #include "support/fake_http_server.h"
+#include "support/input_record.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace zanli::test {
 namespace {
@@ -51,15 +53,6 @@ struct AppFolders {
     return extra;
   }
 };
-
-bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
 
 bool alive(pid_t pid) {
   int status = 0;
@@ -98,27 +91,20 @@ TEST(AppProcess, SimulatorTakesCommandsAndEndsWithoutKillingOtherPrograms) {
   ASSERT_TRUE(app.wait_for_output(start, 30s)) << app.output();
   EXPECT_EQ(app.output().rfind(start, 0), 0u) << app.output();
   // The loop presents frames: the simulator writes them out.
-  EXPECT_TRUE(wait_for([&] { return file_exists(frame_png); }));
+  EXPECT_TRUE(wait_until([&] { return file_exists(frame_png); }));
 
   // Commands are taken one after the other, each file removed once read, and each acts: the
   // keyboard and then the chat replace the still pairing screen, and the prompt is sent.
-  const std::string command = folders.tmp.file("zanli_ai_cmd");
   std::optional<std::string> shown = read_file(frame_png);
-  // Each written whole and renamed into place: a frame reading a half-written file would drop it.
-  const auto send = [&](const char* text) {
-    return std::rename(folders.tmp.write("zanli_ai_cmd.part", text).c_str(), command.c_str()) == 0;
-  };
   for (const char* text : {"keyboard", "  chat\n"}) {
-    ASSERT_TRUE(send(text));
-    ASSERT_TRUE(wait_for([&] { return !file_exists(command); })) << text;
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(send_command(folders.tmp.path(), text)) << text;
+    ASSERT_TRUE(wait_until([&] {
       const std::optional<std::string> frame = read_file(frame_png);
       return frame && !frame->empty() && frame != shown;
     })) << text;
     shown = read_file(frame_png);
   }
-  ASSERT_TRUE(send("ask:hello"));
-  ASSERT_TRUE(wait_for([&] { return !file_exists(command); }));
+  ASSERT_TRUE(send_command(folders.tmp.path(), "ask:hello"));
   ASSERT_TRUE(gemini.wait_for_requests(1, 30s));
   EXPECT_TRUE(gemini.requests()[0].path().starts_with("/v1beta/models/"))
       << gemini.requests()[0].target;
@@ -132,7 +118,7 @@ TEST(AppProcess, SimulatorTakesCommandsAndEndsWithoutKillingOtherPrograms) {
   Bystander same_group("/bin/sleep", app.pid());
   Bystander named_curl(bin.file("curl"), 0);
   Bystander named_aplay(bin.file("aplay"), 0);
-  ASSERT_TRUE(wait_for([&] {
+  ASSERT_TRUE(wait_until([&] {
     return read_file("/proc/" + std::to_string(named_aplay.pid) + "/comm") == "aplay\n";
   }));
 
@@ -161,27 +147,6 @@ std::chrono::duration<double> cpu_time(pid_t pid) {
                                        static_cast<double>(::sysconf(_SC_CLK_TCK)));
 }
 
-// The next frame takes the command: written whole and renamed into place.
-void send_command(const AppFolders& folders, const std::string& text) {
-  const std::string command = folders.tmp.file("zanli_ai_cmd");
-  ASSERT_EQ(std::rename(folders.tmp.write("zanli_ai_cmd.part", text).c_str(), command.c_str()), 0);
-  ASSERT_TRUE(wait_for([&] { return !file_exists(command); })) << text;
-}
-
-// What every frame must do whatever it shows, on a thread of this test: read the settings file,
-// look for the command file, sleep out the frame. Returns the thread's CPU time.
-std::chrono::duration<double> frame_floor_cpu(const AppFolders& folders,
-                                              const std::atomic<bool>& stop) {
-  while (!stop) {
-    (void)read_file(folders.app.file("settings.json"));
-    (void)read_file(folders.tmp.file("zanli_ai_cmd"));
-    std::this_thread::sleep_for(16ms);
-  }
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-}
-
 TEST(AppProcess, IdleOnTheEmptyChatUsesAlmostNoCpuYetACommandShowsAtOnce) {
   AppFolders folders;
   folders.app.write("settings.json", "{\"provider\": \"gemini\", \"api_key\": \"AIzaSyIdle\"}");
@@ -189,34 +154,37 @@ TEST(AppProcess, IdleOnTheEmptyChatUsesAlmostNoCpuYetACommandShowsAtOnce) {
   RunningProgram app(ZANLI_NATIVE_BIN, {},
                      folders.env({{"TRIMUI_SIMULATOR", "1"}, {"ZANLI_SIM_PNG", frame_png}}),
                      folders.work.path());
-  ASSERT_TRUE(wait_for([&] { return file_exists(frame_png); })) << app.output();
-  send_command(folders, "chat");    // the loop runs
-  std::this_thread::sleep_for(3s);  // the delayed update check has failed by now
+  ASSERT_TRUE(wait_until([&] { return file_exists(frame_png); })) << app.output();
+  ASSERT_TRUE(send_command(folders.tmp.path(), "chat"));  // the loop runs
+  // The delayed update check fails against the closed ports; then the app has nothing to do.
+  ASSERT_TRUE(app.wait_for_output("[OTA] Primary endpoint unreachable", 30s)) << app.output();
+  ASSERT_TRUE(wait_until([&] { return child_processes(app.pid(), "curl").empty(); }));
+  std::this_thread::sleep_for(1s);  // its result shown
 
-  // CPU time over wall time: the loop's own work, whatever else the machine is doing. Beside it,
-  // in the same seconds, the floor of any loop that reads the two files sixty times a second;
-  // system calls are slow on some virtual machines, where that floor alone nears 1 %.
-  std::atomic<bool> stop{false};
-  std::future<std::chrono::duration<double>> floor =
-      std::async(std::launch::async, [&] { return frame_floor_cpu(folders, stop); });
+  // Waiting for events, the idle app wakes for the clock about once a second; a loop that looks
+  // at its files by time instead wakes sixty times a second, however little each look costs.
   const auto wall_start = std::chrono::steady_clock::now();
   const auto cpu_start = cpu_time(app.pid());
+  const long long switches_start = context_switches(app.pid());
   std::this_thread::sleep_for(10s);
+  const long long wakeups = context_switches(app.pid()) - switches_start;
   const auto app_cpu = cpu_time(app.pid()) - cpu_start;
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
-  stop = true;
   const double share = app_cpu / wall;
-  const double floor_share = floor.get() / wall;
-  std::printf("idle: app %.2f %% of one core, frame floor %.2f %%\n", share * 100,
-              floor_share * 100);
-  EXPECT_LE(share - floor_share, 0.01) << "app " << share << ", floor " << floor_share;
+  const double wakeups_per_second = static_cast<double>(wakeups) / wall.count();
+  std::printf("idle: app %.2f %% of one core, %.1f wake-ups a second\n", share * 100,
+              wakeups_per_second);
+  EXPECT_LE(wakeups_per_second, 5.0);
+  EXPECT_LE(share, 0.01);
+  // Every source is watched: nothing is looked at by time.
+  EXPECT_EQ(app.output().find("every 16 ms"), std::string::npos) << app.output();
 
   // The frame that takes the command presents it: by the time the frame after it has taken a
   // second command, the preview shows the keyboard.
   const std::optional<std::string> idle_frame = read_file(frame_png);
   ASSERT_TRUE(idle_frame);
-  send_command(folders, "keyboard");
-  send_command(folders, "unknown");
+  ASSERT_TRUE(send_command(folders.tmp.path(), "keyboard"));
+  ASSERT_TRUE(send_command(folders.tmp.path(), "unknown"));
   EXPECT_NE(read_file(frame_png), idle_frame);
   app.signal(SIGTERM);
   EXPECT_EQ(app.wait(30s), 0);
@@ -232,21 +200,20 @@ TEST(AppProcess, MenuFromAnInputDeviceEndsTheApp) {
   RunningProgram app(ZANLI_NATIVE_BIN, {}, folders.env(), folders.work.path());
   ASSERT_TRUE(app.wait_for_output("[Input] Opened input device: " + device + "\n", 30s))
       << app.output();
-  const int fd = ::open(device.c_str(), O_WRONLY);
+  // Held open for reading too, so that a press written as the app ends cannot raise SIGPIPE.
+  const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  // A consumed command shows the loop runs (start-up is over); MENU is ignored during the first
-  // 2.5 s after that, so the test then waits out that rule.
-  folders.tmp.write("zanli_ai_cmd", "chat");
-  ASSERT_TRUE(wait_for([&] { return !file_exists(folders.tmp.file("zanli_ai_cmd")); }));
-  std::this_thread::sleep_for(3s);
-  char record[24] = {};  // this machine's 24-byte record: BTN_MODE pressed
-  const std::uint16_t type = 1, code = 316;
-  const std::int32_t value = 1;
-  std::memcpy(record + 16, &type, 2);
-  std::memcpy(record + 18, &code, 2);
-  std::memcpy(record + 20, &value, 4);
-  ASSERT_EQ(::write(fd, record, sizeof record), static_cast<ssize_t>(sizeof record));
-
+  // MENU is ignored in the app's first 2.5 s (a press held from the launcher): pressed until the
+  // app takes it.
+  const std::string press = key_press(BUTTON_MENU);
+  EXPECT_TRUE(wait_until(
+      [&] {
+        const bool written =
+            ::write(fd, press.data(), press.size()) == static_cast<ssize_t>(press.size());
+        return written && app.wait_for_output("[Native] MENU pressed.", 500ms);
+      },
+      60s))
+      << app.output();
   EXPECT_EQ(app.wait(30s), 0);
   const std::string out = app.output();
   EXPECT_NE(out.find("[Native] MENU pressed. Exiting cleanly to MainUI.\nZANLI-AI closed "
@@ -280,15 +247,9 @@ struct AppOnInputDevice {
     if (input >= 0) ::close(input);
   }
 
-  // One key press in this machine's 24-byte record.
   void press(std::uint16_t code) const {
-    char record[24] = {};
-    const std::uint16_t type = 1;
-    const std::int32_t value = 1;
-    std::memcpy(record + 16, &type, 2);
-    std::memcpy(record + 18, &code, 2);
-    std::memcpy(record + 20, &value, 4);
-    ASSERT_EQ(::write(input, record, sizeof record), static_cast<ssize_t>(sizeof record));
+    const std::string record = key_press(code);
+    ASSERT_EQ(::write(input, record.data(), record.size()), static_cast<ssize_t>(record.size()));
   }
 };
 
@@ -299,11 +260,11 @@ TEST(AppProcess, AFifoAtTheCommandPathNeitherBlocksNorIsRemoved) {
   const std::string command = console.folders.tmp.file("zanli_ai_cmd");
   ASSERT_EQ(::mkfifo(command.c_str(), 0600), 0);
   ASSERT_NO_FATAL_FAILURE(console.start());
-  ASSERT_TRUE(wait_for([&] { return file_exists(console.frame_png); }));
+  ASSERT_TRUE(wait_until([&] { return file_exists(console.frame_png); }));
   const auto first_frame = read_file(console.frame_png);
 
-  console.press(314);  // Select: the QR screen, a different frame
-  EXPECT_TRUE(wait_for([&] {
+  console.press(BUTTON_SELECT);  // Select: the QR screen, a different frame
+  EXPECT_TRUE(wait_until([&] {
     const auto frame = read_file(console.frame_png);
     return frame && !frame->empty() && frame != first_frame;
   }));
@@ -330,7 +291,7 @@ TEST(AppProcess, ALinkToDevZeroAtTheCommandPathKeepsMemoryFlat) {
   RunningProgram app(ZANLI_NATIVE_BIN, {},
                      folders.env({{"TRIMUI_SIMULATOR", "1"}, {"ZANLI_SIM_PNG", frame_png}}),
                      folders.work.path());
-  ASSERT_TRUE(wait_for([&] { return file_exists(frame_png); }, 30s));
+  ASSERT_TRUE(wait_until([&] { return file_exists(frame_png); }, 30s));
   const std::size_t before = resident_kib(app.pid());
   std::this_thread::sleep_for(3s);
   const std::size_t after = resident_kib(app.pid());
@@ -340,8 +301,7 @@ TEST(AppProcess, ALinkToDevZeroAtTheCommandPathKeepsMemoryFlat) {
   EXPECT_TRUE(std::filesystem::is_symlink(command));
 
   std::filesystem::remove(command);
-  folders.tmp.write("zanli_ai_cmd", "keyboard");
-  EXPECT_TRUE(wait_for([&] { return !file_exists(command); }));
+  EXPECT_TRUE(send_command(folders.tmp.path(), "keyboard"));
 }
 
 // The volume keys rewrite the firmware's settings by replacing the file whole: a new inode with
@@ -355,8 +315,8 @@ TEST(AppProcess, VolumeKeysReplaceTheFirmwareFileAtomically) {
   ASSERT_EQ(::stat(system_json.c_str(), &before), 0);
   ASSERT_NO_FATAL_FAILURE(console.start());
 
-  console.press(115);  // VolumeUp
-  ASSERT_TRUE(wait_for(
+  console.press(KEY_VOLUME_UP);  // VolumeUp
+  ASSERT_TRUE(wait_until(
       [&] { return read_file(system_json).value_or("").find("\"vol\": 8") != std::string::npos; }));
   struct stat after {};
   ASSERT_EQ(::stat(system_json.c_str(), &after), 0);

@@ -15,6 +15,7 @@
 #include "loop_fixture.h"
 #include "screens/apply_button.h"
 #include "screens/draw_frame.h"
+#include "support/random_seed.h"
 
 namespace zanli::test {
 namespace {
@@ -233,7 +234,7 @@ class FrameEquivalenceTest : public LoopTest {
 };
 
 TEST_F(FrameEquivalenceTest, ScreenAlwaysEqualsThatOfALoopDrawingEveryFrame) {
-  const unsigned seed = std::random_device{}();
+  const unsigned seed = test::test_seed();
   std::mt19937 random(seed);
   constexpr int FRAMES = 1500;
   std::string mismatch;

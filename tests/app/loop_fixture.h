@@ -17,19 +17,9 @@
 #include "files/files.h"
 #include "state/app_state.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace zanli::test {
-
-// Waits until the condition holds (polling), for tests that wait on job threads.
-inline bool wait_until(const std::function<bool()>& condition,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 // A clock that moves only when the test (or a frame's sleep) moves it.
 struct FakeTime {

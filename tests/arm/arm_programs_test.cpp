@@ -10,13 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
-#include <thread>
 
 #include "files/files.h"
 #include "process/run_tool.h"
+#include "support/input_record.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace zanli {
 namespace {
@@ -55,15 +55,6 @@ class ArmPrograms : public ::testing::TestWithParam<Target> {
   std::string native, runner;
 };
 
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < until) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
-
 TEST_P(ArmPrograms, AreStaticExecutablesOfTheRightWidth) {
   for (const auto& program : {native, runner}) {
     auto described = run_tool("file", {"-b", program});
@@ -90,7 +81,7 @@ TEST_P(ArmPrograms, RunnerServesThePageAndStatus) {
       << daemon->output() << daemon->error_output();
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   std::string status_body;
-  ASSERT_TRUE(wait_until(
+  ASSERT_TRUE(test::wait_until(
       [&] {
         auto r = run_tool("curl", {"-s", "--max-time", "5", base + "/api/status"});
         status_body = r ? r->stdout_bytes : "";
@@ -116,24 +107,23 @@ TEST_P(ArmPrograms, AppTakesACommandAndWritesAFrame) {
                                 {"ZANLI_LOCAL_MANIFEST_URL", "http://127.0.0.1:9/ota.json"}},
                                app.path());
   ASSERT_TRUE(program.wait_for_output("Starting Native ZANLI-AI", 60s)) << program.output();
-  ASSERT_TRUE(wait_until([&] { return file_exists(frame); }, 60s));
+  ASSERT_TRUE(test::wait_until([&] { return file_exists(frame); }, 60s));
   const auto first = std::filesystem::last_write_time(frame);
   // Renamed into place whole: a frame that reads a half-written command file deletes it unread.
   ASSERT_TRUE(write_file_atomically(tmp.file("zanli_ai_cmd"), "keyboard"));
-  EXPECT_TRUE(wait_until([&] { return !file_exists(tmp.file("zanli_ai_cmd")); }, 60s));
+  EXPECT_TRUE(test::wait_until([&] { return !file_exists(tmp.file("zanli_ai_cmd")); }, 60s));
   // The keyboard opens: a new frame is written.
-  EXPECT_TRUE(wait_until([&] { return std::filesystem::last_write_time(frame) != first; }, 60s));
+  EXPECT_TRUE(
+      test::wait_until([&] { return std::filesystem::last_write_time(frame) != first; }, 60s));
 }
 
-// One input event record in the layout of the target's word size.
-std::string input_record(int record_size, std::uint16_t type, std::uint16_t code,
-                         std::int32_t value) {
-  std::string record(static_cast<std::size_t>(record_size), '\0');
-  const std::size_t offset = static_cast<std::size_t>(record_size) - 8;  // after the time stamp
-  std::memcpy(record.data() + offset, &type, 2);
-  std::memcpy(record.data() + offset + 2, &code, 2);
-  std::memcpy(record.data() + offset + 4, &value, 4);
-  return record;
+// One MENU press in the target's record size, padded with empty (EV_SYN) records to 48 bytes,
+// a whole number of records of either size: a program that reads records of the other size
+// stays out of step with the presses in the same way each time and never reads a MENU press.
+std::string menu_press_of_48_bytes(int record_size) {
+  std::string bytes = test::key_press(test::BUTTON_MENU, record_size);
+  while (bytes.size() < 48) bytes += test::input_record(0, 0, 0, record_size);
+  return bytes;
 }
 
 TEST_P(ArmPrograms, AppReadsInputRecordsOfItsWordSize) {
@@ -150,18 +140,22 @@ TEST_P(ArmPrograms, AppReadsInputRecordsOfItsWordSize) {
                                 {"ZANLI_LOCAL_MANIFEST_URL", "http://127.0.0.1:9/ota.json"}},
                                app.path());
   ASSERT_TRUE(program.wait_for_output("Starting Native ZANLI-AI", 60s)) << program.output();
-  int fd = -1;
-  ASSERT_TRUE(wait_until(
+  ASSERT_TRUE(program.wait_for_output("[Input] Opened input device: " + fifo, 60s))
+      << program.output();
+  // Opened for reading too: a press written as the app ends cannot raise SIGPIPE.
+  const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  // MENU is ignored in the app's first 2.5 s (a press held from the launcher), which under the
+  // emulator may end long after the app opened its device: pressed until the app takes it.
+  const std::string press = menu_press_of_48_bytes(GetParam().input_record_size);
+  EXPECT_TRUE(test::wait_until(
       [&] {
-        fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        return fd >= 0;
+        const bool written =
+            ::write(fd, press.data(), press.size()) == static_cast<ssize_t>(press.size());
+        return written && program.wait_for_output("ZANLI-AI closed cleanly.", 2s);
       },
-      60s));
-  // MENU is ignored during the first 2.5 s; press it once the app has run a while.
-  std::this_thread::sleep_for(4s);
-  const std::string press = input_record(GetParam().input_record_size, 1, 316, 1);
-  ASSERT_EQ(::write(fd, press.data(), press.size()), static_cast<ssize_t>(press.size()));
-  EXPECT_TRUE(program.wait_for_output("ZANLI-AI closed cleanly.", 60s)) << program.output();
+      120s))
+      << program.output();
   EXPECT_NE(program.output().find("[Native] MENU pressed. Exiting cleanly to MainUI."),
             std::string::npos);
   EXPECT_EQ(program.wait(30s), 0);

@@ -48,6 +48,7 @@ forEachEngine((engine) => {
       assert.match(await page.textContent('#st-uptime'), /^\d+ s$/);
       assert.match(await page.textContent('#st-address'), new RegExp(`^http://[0-9.]+:${daemon.port}$`));
 
+      await page.waitForStill('#ota-check');
       await page.click('#ota-check');
       await page.waitForSelector('#ota-offer');
       const offer = await page.textContent('#ota-result');
@@ -92,16 +93,11 @@ forEachEngine((engine) => {
       const server = c.manifest ? await updateServer(c.manifest) : null;
       const { daemon, page } = await openConsoleCard(server ? server.url : 'http://127.0.0.1:9');
       try {
+        // One click: a page that ignores it never shows a result. The status arriving moves the
+        // card, and a click aimed before that settles can miss the button.
+        await page.waitForStill('#ota-check');
         await page.click('#ota-check');
-        try {
-          await page.waitForSelector(`#ota-result.${c.kind}`, { timeout: 20000 });
-        } catch {
-          // WebKitWebDriver can drop a click on a card that is still moving into place after the
-          // status arrived; the button is enabled again only when no check is running, so a
-          // second click never starts a second check.
-          await page.click('#ota-check');
-          await page.waitForSelector(`#ota-result.${c.kind}`, { timeout: 60000 });
-        }
+        await page.waitForSelector(`#ota-result.${c.kind}`, { timeout: 60000 });
         assert.match(await page.textContent('#ota-result'), c.shown);
         assert.equal(await page.isVisible('#ota-offer'), false);
       } finally {

@@ -10,11 +10,17 @@ const { startDaemon, startProcess, launchPhone, fakeService, tempDir, waitFor, f
 
 const KEY = 'AIzaSyE2E-pairingKey_0123456789abcdefgh';
 
-// The QR code on the console's latest simulator frame ('' when it shows none).
+// The QR code on the console's latest simulator frame: its text, '' when zbarimg found no code
+// (its status 4), or null when the frame could not be read at all (no frame yet, zbarimg failed):
+// that says nothing about the screen.
 function qrInFrame(png) {
   return new Promise((resolve) => {
-    if (!fs.existsSync(png)) return resolve('');
-    execFile('zbarimg', ['--quiet', '--raw', png], (err, stdout) => resolve(err ? '' : stdout.trim()));
+    if (!fs.existsSync(png)) return resolve(null);
+    execFile('zbarimg', ['--quiet', '--raw', png], (err, stdout) => {
+      // A status of 0 with nothing printed is a frame zbarimg could not make out either.
+      if (!err) return resolve(stdout.trim() || null);
+      resolve(err.code === 4 ? '' : null);
+    });
   });
 }
 
@@ -39,7 +45,7 @@ forEachEngine((engine) => {
       // a key stored before that would count as the one it started with.
       await waitFor('the app to load its settings', () =>
         fs.readFileSync(daemon.settingsPath, 'utf8').includes('voice_output'), 60000);
-      await waitFor('the QR screen', async () => /:4549\/login$/.test(await qrInFrame(frame)), 60000);
+      await waitFor('the QR screen', async () => /:4549\/login$/.test((await qrInFrame(frame)) ?? ''), 60000);
       const page = await phone.newPage();
       await page.goto(`${daemon.base}/login`);
       await page.paste('#pair-key', `${KEY}\n`);

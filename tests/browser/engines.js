@@ -367,6 +367,29 @@ class PhonePage {
     }
   }
 
+  // Waits until the element has kept its place and size for settleMs: a click aimed from a
+  // layout that is still changing (content arriving above it) can land beside it.
+  async waitForStill(selector, { settleMs = 300, timeout = WAIT_MS } = {}) {
+    const deadline = Date.now() + timeout;
+    const place = () => this.evaluate((sel) => {
+      const el = document.querySelector(sel);
+      if (!el) return '';
+      const r = el.getBoundingClientRect();
+      return `${r.x},${r.y},${r.width},${r.height},${window.scrollY}`;
+    }, selector);
+    let last = await place();
+    let since = Date.now();
+    while (!last || Date.now() - since < settleMs) {
+      if (Date.now() > deadline) throw new Error(`${this.engine}: ${selector} did not keep still`);
+      await sleep(50);
+      const now = await place();
+      if (now !== last) {
+        last = now;
+        since = Date.now();
+      }
+    }
+  }
+
   async goto(url) {
     await this.collect();
     this.asked.push(url);

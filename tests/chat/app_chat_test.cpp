@@ -12,7 +12,9 @@
 #include "files/files.h"
 #include "settings/ai_settings.h"
 #include "settings/settings_lock.h"
+#include "support/command_file.h"
 #include "support/process.h"
+#include "support/wait.h"
 
 namespace zanli::test {
 namespace {
@@ -51,14 +53,8 @@ class AppChatTest : public ::testing::Test {
   }
 
   // Sends one command and waits until the app has taken it.
-  void send_command(const std::string& text) {
-    const std::string path = tmp_dir.file("zanli_ai_cmd");
-    ASSERT_TRUE(write_file_atomically(path, text));
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (file_exists(path) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_FALSE(file_exists(path)) << "the app never took the command";
+  void send_command(const std::string& text) const {
+    ASSERT_TRUE(test::send_command(tmp_dir.path(), text)) << "the app never took " << text;
   }
 
   AiSettings saved_settings() const {
@@ -67,12 +63,7 @@ class AppChatTest : public ::testing::Test {
   }
 
   bool wait_for_saved(const std::function<bool(const AiSettings&)>& condition) const {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!condition(saved_settings())) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return wait_until([&] { return condition(saved_settings()); });
   }
 
   std::vector<RecordedRequest> chat_requests() const {

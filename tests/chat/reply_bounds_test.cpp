@@ -26,10 +26,27 @@ TEST_F(ChatTest, AReplyPastTheByteCapIsNotTaken) {
   }
 }
 
-TEST_F(ChatTest, ABracketBombIsNotParsed) {
-  server.on("/v1/chat/completions", json_answer(std::string(512 * 1024, '[')));
-  const ChatResult result = chat_completion(openai_settings(), {}, "hi", options);
-  EXPECT_FALSE(result.ok);
+// A well-formed answer that carries a field nested past the limit is refused whole, though its
+// text is where an answer's text belongs; one nested just within the limit is read.
+TEST_F(ChatTest, AnAnswerNestedPastTheLimitIsNotRead) {
+  const auto answer = [](int extra_depth) {
+    // The answer's own nesting: object, "choices" array, choice, message.
+    const auto n = static_cast<std::size_t>(extra_depth);
+    return R"({"choices":[{"index":0,"message":{"content":"Hello","role":"assistant"},"x":)" +
+           std::string(n, '[') + std::string(n, ']') + "}]}";
+  };
+  server.on("/v1/chat/completions", json_answer(answer(MAX_REPLY_JSON_DEPTH - 3)));
+  const ChatResult within = chat_completion(openai_settings(), {}, "hi", options);
+  EXPECT_TRUE(within.ok);
+  EXPECT_EQ(within.text, "Hello");
+
+  for (const int depth : {MAX_REPLY_JSON_DEPTH - 2, 100000}) {
+    SCOPED_TRACE(depth);
+    server.on("/v1/chat/completions", json_answer(answer(depth)));
+    const ChatResult result = chat_completion(openai_settings(), {}, "hi", options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.text, "Hello");
+  }
 }
 
 TEST(ReplyNesting, DocumentsNestedPastTheLimitAreNotRead) {

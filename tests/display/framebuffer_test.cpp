@@ -12,6 +12,7 @@
 #include "files/files.h"
 #include "framebuffer/fb_device.h"
 #include "framebuffer/framebuffer.h"
+#include "support/random_seed.h"
 #include "support/temp_dir.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -96,7 +97,7 @@ TEST(Present, CopiesWholeRowsThatFitAtEachLineStart) {
 // device fed only the damaged regions holds exactly what a device fed whole frames holds, for
 // packed and padded lines and mappings shorter than a frame.
 TEST(Present, DamageOnlyPresentsLeaveTheDeviceAsWholePresentsDo) {
-  const unsigned seed = std::random_device{}();
+  const unsigned seed = test::test_seed();
   std::mt19937 random(seed);
   const auto roll = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framebuffer/framebuffer.h"
@@ -225,57 +227,95 @@ TEST_F(TextTest, WrapMeasuresAtTwentyPixels) {
 namespace zanli {
 namespace {
 
-// The app's warning sign and pointing hand, which the font lacks, are pictograms in the text
-// colour where the font's missing-glyph box was; the variation selector after them draws
-// nothing, and every advance stays what it was.
-TEST(Pictograms, WarningSignReplacesTheMissingGlyphBox) {
+// The app's four emoji, which the font lacks, are pictograms in the text colour where the font's
+// missing-glyph box was; the variation selector after the warning sign draws nothing, and every
+// advance stays what it was.
+struct PictogramCase {
+  const char* text;
+  const char* name;
+  // Points of the pictogram's square, (u, v) in [0, 1) with v downwards, well inside or well
+  // outside its shapes: where it is solid, and where it is left open.
+  std::vector<std::pair<float, float>> inked, open;
+};
+
+TEST(Pictograms, EachReplacesTheMissingGlyphBoxWithItsShape) {
   auto font = load_embedded_font();
   ASSERT_TRUE(font.ok());
-  const CachedGlyph box = font->rasterize(0, 40.0f);
-  ASSERT_GT(box.width, 8u);
-  ASSERT_GT(box.height, 8u);
-
-  Framebuffer fb = make_offscreen_framebuffer(120, 60);
-  clear(fb, BG);
-  auto made = create_graphics(fb);
-  ASSERT_TRUE(made.ok());
-  Graphics gfx = std::move(made).value();
-  const Color white = 0xFFFFFFFF;
-  gfx.draw_text("\u26A0\uFE0F", 10, 5, white, 40.0f);
-
-  const auto at = [&](std::uint32_t c, std::uint32_t r) {
-    return fb.pixels[(5 + box.y_offset + r) * fb.width + 10 + box.x_offset + c];
-  };
+  constexpr float SIZE = 80.0f;
+  const CachedGlyph box = font->rasterize(0, SIZE);
+  ASSERT_GT(box.width, 16u);
+  ASSERT_GT(box.height, 16u);
   const std::uint32_t side = std::min(box.width, box.height);
   const std::uint32_t left = (box.width - side) / 2;
   const std::uint32_t top = (box.height - side) / 2;
-  // The box's corners, which the missing-glyph outline inks, stay blank: a triangle has none.
-  EXPECT_EQ(at(0, 0), BG);
-  EXPECT_EQ(at(box.width - 1, 0), BG);
-  // The triangle's base is solid, its apex sits in the middle of the top, and the exclamation
-  // mark is left open in its body.
-  EXPECT_EQ(at(left + side / 5, top + side - 2), white);
-  EXPECT_EQ(at(left + side / 2, top + 2), white);
-  EXPECT_EQ(at(left + side / 2, top + side / 2), BG);
-  // The variation selector put no ink beyond the sign's own box.
-  for (std::uint32_t y = 0; y < fb.height; ++y) {
-    for (std::int32_t x = 10 + box.x_offset + static_cast<std::int32_t>(box.width) + 1;
-         x < static_cast<std::int32_t>(fb.width); ++x) {
-      ASSERT_EQ(fb.pixels[y * fb.width + static_cast<std::uint32_t>(x)], BG) << x << "," << y;
+  const Color white = 0xFFFFFFFF;
+  constexpr std::int32_t X = 10, Y = 5;
+
+  const std::vector<PictogramCase> cases = {
+      // The triangle's base and apex solid; the exclamation mark and the corners beside the
+      // apex open.
+      {"\u26A0\uFE0F",
+       "warning sign",
+       {{0.2f, 0.93f}, {0.5f, 0.12f}, {0.3f, 0.7f}},
+       {{0.5f, 0.5f}, {0.5f, 0.83f}, {0.1f, 0.3f}, {0.9f, 0.3f}}},
+      // The finger and the fist solid; above the finger, below it beside the knuckles, the notch
+      // of the thumb and the gaps between the fingers open.
+      {"\U0001F449",
+       "pointing hand",
+       {{0.85f, 0.32f}, {0.3f, 0.5f}, {0.3f, 0.88f}},
+       {{0.5f, 0.1f}, {0.85f, 0.7f}, {0.05f, 0.37f}, {0.35f, 0.62f}}},
+      // Nose, body, fins and flame solid; the window and the sky beside the nose open.
+      {"\U0001F680",
+       "rocket",
+       {{0.5f, 0.2f}, {0.4f, 0.65f}, {0.15f, 0.76f}, {0.5f, 0.85f}},
+       {{0.5f, 0.45f}, {0.15f, 0.3f}, {0.85f, 0.3f}, {0.15f, 0.95f}}},
+      // Antenna, ears and face solid; the eyes, the mouth and the air beside the antenna open.
+      {"\U0001F916",
+       "robot",
+       {{0.5f, 0.17f}, {0.05f, 0.57f}, {0.2f, 0.93f}, {0.5f, 0.6f}},
+       {{0.32f, 0.5f}, {0.68f, 0.5f}, {0.5f, 0.8f}, {0.25f, 0.12f}}},
+  };
+  for (const PictogramCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Framebuffer fb = make_offscreen_framebuffer(160, 110);
+    clear(fb, BG);
+    auto made = create_graphics(fb);
+    ASSERT_TRUE(made.ok());
+    Graphics gfx = std::move(made).value();
+    gfx.draw_text(c.text, X, Y, white, SIZE);
+
+    const auto pixel = [&](std::int64_t col, std::int64_t row) {
+      return fb.pixels[static_cast<std::size_t>((Y + box.y_offset + row) * fb.width + X +
+                                                box.x_offset + col)];
+    };
+    const auto at = [&](float u, float v) {
+      const auto square = static_cast<float>(side);
+      return pixel(static_cast<std::int64_t>(static_cast<float>(left) + u * square),
+                   static_cast<std::int64_t>(static_cast<float>(top) + v * square));
+    };
+    for (const auto& [u, v] : c.inked) EXPECT_EQ(at(u, v), white) << u << "," << v;
+    for (const auto& [u, v] : c.open) EXPECT_EQ(at(u, v), BG) << u << "," << v;
+    // The box's top corners, which the missing-glyph outline inks, stay blank.
+    EXPECT_EQ(pixel(0, 0), BG);
+    EXPECT_EQ(pixel(box.width - 1, 0), BG);
+    // Nothing beyond the pictogram's own box (the variation selector draws nothing).
+    for (std::uint32_t y = 0; y < fb.height; ++y) {
+      for (std::int32_t x = X + box.x_offset + static_cast<std::int32_t>(box.width) + 1;
+           x < static_cast<std::int32_t>(fb.width); ++x) {
+        ASSERT_EQ(fb.pixels[y * fb.width + static_cast<std::uint32_t>(x)], BG) << x << "," << y;
+      }
     }
-  }
-  // Layout does not move: the pictograms measure as the missing glyphs did.
-  for (const char* text : {"\u26A0\uFE0F", "\U0001F449", "\U0001F680", "\U0001F916"}) {
-    EXPECT_EQ(gfx.measure_text(text, 20.0f),
-              static_cast<std::int32_t>(decode_utf8(text).size()) * font->advance(0, 20.0f));
+    // Layout does not move: the pictogram measures as the missing glyphs did.
+    EXPECT_EQ(gfx.measure_text(c.text, 20.0f),
+              static_cast<std::int32_t>(decode_utf8(c.text).size()) * font->advance(0, 20.0f));
   }
   // Other characters the font lacks keep the box.
-  Framebuffer other = make_offscreen_framebuffer(120, 60);
+  Framebuffer other = make_offscreen_framebuffer(160, 110);
   clear(other, BG);
   auto other_gfx = create_graphics(other);
   ASSERT_TRUE(other_gfx.ok());
-  other_gfx->draw_text("\U0001F600", 10, 5, white, 40.0f);
-  EXPECT_NE(other.pixels[(5 + box.y_offset) * other.width + 10 + box.x_offset], BG);
+  other_gfx->draw_text("\U0001F600", X, Y, white, SIZE);
+  EXPECT_NE(other.pixels[(Y + box.y_offset) * other.width + X + box.x_offset], BG);
 }
 
 }  // namespace

@@ -206,6 +206,19 @@ TEST_P(InputReaderTest, AllDevicesAreReadAndOpeningsReported) {
   ::close(fd);
 }
 
+}  // namespace
+}  // namespace zanli::test
+
+namespace zanli {
+// The value in the test's name, beside the one layout_name gives it.
+void PrintTo(const RecordLayout& layout, std::ostream* out) {
+  *out << layout.size << "-byte records";
+}
+}  // namespace zanli
+
+namespace zanli::test {
+namespace {
+
 std::string layout_name(const ::testing::TestParamInfo<RecordLayout>& param_info) {
   return "Records" + std::to_string(param_info.param.size);
 }

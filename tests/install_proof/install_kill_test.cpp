@@ -21,6 +21,7 @@
 #include "process/run_tool.h"
 #include "support/fake_http_server.h"
 #include "support/process.h"
+#include "support/random_seed.h"
 #include "support/temp_dir.h"
 
 namespace zanli::test {
@@ -244,7 +245,7 @@ TEST_F(InstallKills, AtEveryStepBoundary) {
 }
 
 TEST_F(InstallKills, AppInstallAtRandomMoments) {
-  const unsigned seed = std::random_device{}();
+  const unsigned seed = test::test_seed();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   const int half = RANDOM_KILLS_PER_PROGRAM / 2;
@@ -256,7 +257,7 @@ TEST_F(InstallKills, AppInstallAtRandomMoments) {
 }
 
 TEST_F(InstallKills, DaemonApplyAtRandomMoments) {
-  const unsigned seed = std::random_device{}();
+  const unsigned seed = test::test_seed();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   const int interrupted = kill_at_random(Kind::Daemon, RANDOM_KILLS_PER_PROGRAM, random);

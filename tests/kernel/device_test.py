@@ -16,11 +16,13 @@ import json
 import os
 import random
 import re
+import math
 import shutil
 import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import urllib.error
@@ -70,6 +72,11 @@ GUEST_IP, GATEWAY, UPDATE_HOST = "192.168.1.23", "192.168.1.2", "192.168.1.100"
 SETTINGS = {"provider": "gemini", "api_key": "AIzaSyGalleryKey", "theme": "dark"}
 SYSTEM_JSON = {"vol": 10, "bgmvol": 7, "brightness": 5}
 NEW_BUILD_TAIL = b"\0zanli-ai device test: the update\0"
+PROMPT, ANSWER = "Hello from the device test", "Hello back from the fake model, word for word."
+# What a power cut may not harm (fsck.vfat -n names them in its findings).
+PROTECTED = re.compile(r"(^|/)(zanli-ai-native(64|32)?(\.bak)?|settings\.json)(\s|,|$)",
+                       re.IGNORECASE)
+KEEP_RUNS = 3  # runs kept in build/kernel/runs, each several hundred MB
 PAD_MENU, PAD_X, PAD_B, PAD_VOLUME_UP = 316, 308, 304, 115
 
 FAILURES = []
@@ -221,6 +228,12 @@ def make_card(path, app_dir):
     run(["mcopy", "-s", "-i", str(path), str(app_dir), "::/Apps/zanli-ai"], env=env)
 
 
+def card_listing(card, folder="/Apps/zanli-ai/bin"):
+    """The names in a card folder with their sizes, read without mounting it."""
+    return subprocess.run(["mdir", "-i", str(card), "::" + folder], env=mtools_env(),
+                          capture_output=True, text=True).stdout
+
+
 def card_files(card, folder="/Apps/zanli-ai/bin"):
     """{name: sha256} of the files of a card folder, read without mounting it."""
     env = mtools_env()
@@ -247,6 +260,8 @@ class UpdateServer:
         self.armed = False
         self.manifest_answers = 0
         self.answered = threading.Condition()
+        self.prompts = []  # the bodies of chat requests
+        self.download_served = threading.Event()  # the program's download sent whole
 
         def handler(*args, **kw):
             return QuietHandler(*args, directory=str(folder), updates=self, **kw)
@@ -281,8 +296,25 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
             self.send_error(404)
         else:
             super().do_GET()
+            if self.path.startswith("/downloads/"):
+                self.update_server.download_served.set()
         if self.path.endswith("/ota/zanli-ai.json"):
             self.update_server.count_manifest_answer()
+
+    def do_POST(self):
+        """The chat service: every generateContent request gets ANSWER."""
+        body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        if not re.fullmatch(r"/v1beta/models/[^/:]+:generateContent", self.path):
+            self.send_error(404)
+            return
+        self.update_server.prompts.append(body.decode("utf-8", "replace"))
+        answer = json.dumps({"candidates": [{"content": {"parts": [{"text": ANSWER}],
+                                                         "role": "model"}}]}).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(answer)))
+        self.end_headers()
+        self.wfile.write(answer)
 
     def log_message(self, *args):
         pass
@@ -334,9 +366,10 @@ class Guest:
         (share / "trimui_device.txt").write_text(device_text)
         (share / "launch.env").write_text(
             f"ZANLI_UPDATE_SERVER=http://{UPDATE_HOST}\n"
-            # No chat service inside the guest: a prompt fails at once instead of waiting.
-            "ZANLI_GEMINI_API_ROOT=http://127.0.0.1:9\n"
-            "ZANLI_OPENAI_BASE_URL=http://127.0.0.1:9/v1\n")
+            # The chat service is the host's update server; speech has none and fails at once.
+            f"ZANLI_GEMINI_API_ROOT=http://{UPDATE_HOST}\n"
+            "ZANLI_OPENAI_BASE_URL=http://127.0.0.1:9/v1\n"
+            "ZANLI_TTS_ENDPOINT=http://127.0.0.1:9\n")
         self.qmp_path = work / "qmp.sock"
         self.qmp_path.unlink(missing_ok=True)
         self.port = free_port()
@@ -527,6 +560,46 @@ class Run:
         return check(diff == 0, f"{what}: screen equals gallery {scene}" +
                      ("" if diff == 0 else f" ({diff} differ, see {shot})"))
 
+    def answer_frame(self, device):
+        """The frame the host's build of the app shows after PROMPT was answered with ANSWER,
+        on the same device with the same settings and the same failing speech."""
+        with tempfile.TemporaryDirectory(prefix="zanli-answer-") as root:
+            root = Path(root)
+            for sub in ("tmp", "app", "sysroot/etc"):
+                (root / sub).mkdir(parents=True)
+            (root / "sysroot/etc/trimui_device.txt").write_text(device[3])
+            (root / "app/settings.json").write_text(json.dumps(SETTINGS, indent=2))
+            png = root / "frame.png"
+            closed = "http://127.0.0.1:9"
+            env = dict(os.environ, TRIMUI_SIMULATOR="1", ZANLI_SIM_PNG=str(png),
+                       ZANLI_TMP_DIR=str(root / "tmp"), ZANLI_APP_DIR=str(root / "app"),
+                       ZANLI_SYSROOT=str(root / "sysroot"), ZANLI_UPDATE_SERVER=closed,
+                       ZANLI_LOCAL_MANIFEST_URL=closed + "/ota.json", ZANLI_TTS_ENDPOINT=closed,
+                       ZANLI_OPENAI_BASE_URL=closed + "/v1",
+                       ZANLI_GEMINI_API_ROOT=f"http://127.0.0.1:{self.server.port}")
+            app = subprocess.Popen([str(HOST_APP)], cwd=root / "app", env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                deadline = time.monotonic() + 60
+                while not png.exists() and time.monotonic() < deadline:
+                    time.sleep(0.1)
+                asked = len(self.server.prompts)
+                (root / "tmp/zanli_ai_cmd.part").write_text("ask:" + PROMPT)
+                os.rename(root / "tmp/zanli_ai_cmd.part", root / "tmp/zanli_ai_cmd")
+                while len(self.server.prompts) == asked and time.monotonic() < deadline:
+                    time.sleep(0.1)
+                # Settled: the same frame for two seconds (previews come at most 4 a second).
+                last, since = None, time.monotonic()
+                while time.monotonic() < deadline and time.monotonic() - since < 2:
+                    time.sleep(0.25)
+                    frame = png.read_bytes()
+                    if frame != last:
+                        last, since = frame, time.monotonic()
+                return png_rgb(png)
+            finally:
+                app.kill()
+                app.wait()
+
     def running_programs(self, guest):
         # Only the app's digest is needed; hashing under TCG is slow.
         _, out = guest.shell("for p in /proc/[0-9]*; do e=$(readlink $p/exe); case $e in "
@@ -558,7 +631,8 @@ class Run:
         work = self.out / "ui"
         t0 = time.monotonic()
         guest, card, udisk = self.start(work, device, mode="pan" if pan else "ui",
-                                        overalloc=200 if pan else None)
+                                        overalloc=200 if pan else None,
+                                        server_port=self.server.port)
         try:
             if not check(guest.boot(60 * self.slow), f"{label} guest ready"):
                 return
@@ -606,13 +680,20 @@ class Run:
             # The daemon through the port forward, and a prompt from the phone on the screen.
             status, body = guest.http("/api/status")
             check(status == 200 and body.startswith("{"), f"/api/status answers ({status})")
-            status, body = guest.http("/api/ask", json.dumps(
-                {"prompt": "Hello from the device test"}).encode())
+            asked = len(self.server.prompts)
+            status, body = guest.http("/api/ask", json.dumps({"prompt": PROMPT}).encode())
             check(status == 200, f"/api/ask accepts a prompt ({status} {body})")
-            i, _ = guest.wait_line(r"Hello from the device test", 10 * self.slow)
+            # The app sends the prompt to the chat service and shows its answer: the screen
+            # becomes the frame the host's build of the app draws for the same prompt and answer.
+            deadline = time.monotonic() + 60 * self.slow
+            while len(self.server.prompts) == asked and time.monotonic() < deadline:
+                time.sleep(0.2)
+            check(any(PROMPT in p for p in self.server.prompts[asked:]),
+                  "the prompt reaches the chat service")
             shot = self.out / f"{self.arch_name}-{device[1]}x{device[2]}-ask.ppm"
-            diff = guest.wait_screen(self.frame("chat_empty", device), 0, shot)
-            check(diff != 0, "the asked prompt changed the chat screen")
+            diff = guest.wait_screen(self.answer_frame(device), 30 * self.slow, shot)
+            check(diff == 0, "the answer is shown: the screen equals the host's frame of it" +
+                  ("" if diff == 0 else f" ({diff} differ, see {shot})"))
             self.clean_exit(guest, device, 0)
         finally:
             guest.kill()
@@ -703,7 +784,7 @@ class Run:
             builds.append(program)
         tally = {"before": 0, "inside": 0, "after": 0}
         fsck_damaged, fsck_leaked, working, results = 0, 0, 0, []
-        window = None
+        window, span = None, None
         work = self.out / "cut"
         card, udisk = self.fresh_images(work)
         for n in range(1, count + 2):
@@ -727,28 +808,30 @@ class Run:
                         break
                     time.sleep(0.5)
                 if n == 1:
-                    # Two whole installs first (the first also starts curl cold): the second's
-                    # time is the span the cuts are drawn from.
+                    # Two whole installs first (the first also starts curl cold); the second
+                    # shows when the card changes, counted from the moment the update server
+                    # has sent the program: the span the cuts are drawn from.
                     for build in (builds[1], builds[0]):
                         make_update(update_dir, build, "99.0.0", self.arch["bits"])
                         t1 = time.monotonic()
-                        status, body = self.install(guest, 180)
+                        status, body, span = self.watched_install(guest, card)
                         window = time.monotonic() - t1
                     check(status == 200 and '"success":true' in body,
-                          f"{label}: a whole install takes {window:.1f} s")
+                          f"{label}: a whole install takes {window:.1f} s, the card changes "
+                          f"{span[0]:.2f} to {span[1]:.2f} s after the download")
                     # Flushed by the installer, so the host can read it under the running VM.
                     before = card_files(card)
                 new_sum = make_update(update_dir, builds[n % 2], "99.0.0", self.arch["bits"])
-                delay = random.uniform(0, window)
+                delay = random.uniform(*span)
                 answer = {}
                 apply = threading.Thread(target=lambda: answer.update(
                     zip(("status", "body"), self.install(guest, 120))), daemon=True)
+                server.download_served.clear()
                 t1 = time.monotonic()
                 apply.start()
+                server.download_served.wait(120 * self.slow)
                 apply.join(delay)
                 cut_at = time.monotonic() - t1
-                if answer.get("status") == 200:
-                    window = max(window, cut_at)
             finally:
                 guest.kill()
             # The card as the cut left it, read from the host.
@@ -767,9 +850,16 @@ class Run:
             damaged = any(not line.startswith("Reclaimed") for line in fsck_note)
             fsck_damaged += damaged
             fsck_leaked += leaked
-            results.append({"cut": n, "after_apply_s": round(cut_at, 2), "card": where,
+            # Findings on temporary files are FAT's to report; the programs, their backups and
+            # the settings must come through whole.
+            harmed = [line for line in fsck_note if PROTECTED.search(line)]
+            check(not harmed, f"{label} cut {n}: fsck.vfat -n finds nothing wrong with the "
+                  f"programs, their backups or settings.json ({'; '.join(harmed) or 'clean'})")
+            results.append({"cut": n, "after_apply_s": round(cut_at, 2),
+                            "after_download_s": round(delay, 2), "card": where,
                             "changed": changed, "fsck": fsck_note})
-            log(f"  cut {n}: {cut_at:.2f} s after apply, card {where} "
+            log(f"  cut {n}: {cut_at:.2f} s after apply ({delay:.2f} s after the download), "
+                f"card {where} "
                 f"({', '.join(changed) or 'unchanged'}), fsck -n: "
                 f"{'; '.join(fsck_note) or 'clean'}; "
                 f"{time.monotonic() - t0:.1f} s")
@@ -779,6 +869,36 @@ class Run:
             f"program and intact settings "
             f"(a whole install takes about {window:.1f} s)")
         (self.out / "cuts.json").write_text(json.dumps(results, indent=2))
+        need = math.ceil(count * 3 / 5)
+        check(tally["inside"] >= need,
+              f"{label} at least {need} of {count} cuts inside the install ({tally['inside']})")
+
+    def watched_install(self, guest, card):
+        """A whole install with the card's program folder listed from the host meanwhile: its
+        answer, and the span (from, to) in seconds after the program was sent from the first to
+        the last change of the listing (temporary files, backups and renames; only names are
+        read, which is quick enough not to slow the guest down). Without a change seen, the span
+        runs from the sending to the answer."""
+        self.server.download_served.clear()
+        answer = {}
+        listing = card_listing(card)
+        apply = threading.Thread(target=lambda: answer.update(
+            zip(("status", "body"), self.install(guest, 180))), daemon=True)
+        apply.start()
+        self.server.download_served.wait(180 * self.slow)
+        served = time.monotonic()
+        changes = []
+        while apply.is_alive():
+            now = card_listing(card)
+            if now != listing:
+                listing = now
+                changes.append(time.monotonic() - served)
+            time.sleep(0.01)
+        apply.join()
+        done = time.monotonic() - served
+        if changes and changes[-1] > changes[0]:
+            return answer.get("status"), answer.get("body", ""), (changes[0], changes[-1])
+        return answer.get("status"), answer.get("body", ""), (0.0, done)
 
 
 def fsck_findings(card):
@@ -802,9 +922,12 @@ def main():
                         help="use dist/zanli-ai and the gallery tool as they are")
     parser.add_argument("--only", choices=["ui", "trial", "cuts"], action="append",
                         help="run only these scenarios (default: all)")
-    parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--seed", type=int, default=None,
+                        help="replays a run's cut moments (also ZANLI_TEST_SEED)")
     args = parser.parse_args()
     only = set(args.only or ["ui", "trial", "cuts"])
+    if args.seed is None and os.environ.get("ZANLI_TEST_SEED"):
+        args.seed = int(os.environ["ZANLI_TEST_SEED"])
     seed = args.seed if args.seed is not None else random.randrange(1 << 30)
     random.seed(seed)
 
@@ -813,20 +936,25 @@ def main():
         run([str(ROOT / "scripts/setup")], stdout=subprocess.DEVNULL)
     if not args.no_build or not DIST.exists():
         run([str(ROOT / "scripts/release")], stdout=subprocess.DEVNULL)
-        run(["cmake", "--build", "--preset", "release", "--target", "screen_gallery"],
+        run(["cmake", "--build", "--preset", "release", "--target", "screen_gallery",
+             "zanli-ai-native"],
             cwd=ROOT, stdout=subprocess.DEVNULL)
-    global GALLERY, PRISTINE_CARD
+    global GALLERY, PRISTINE_CARD, HOST_APP
     GALLERY = CACHE / "gallery"
+    HOST_APP = ROOT / "build/release/bin/zanli-ai-native"
     run([str(ROOT / "build/release/bin/screen_gallery"), str(GALLERY)], stdout=subprocess.DEVNULL)
 
     out = CACHE / "runs" / time.strftime("%Y%m%d-%H%M%S")
     out.mkdir(parents=True)
+    # The newest runs only: each holds card images and screenshots of several hundred MB.
+    for old in sorted(p for p in out.parent.iterdir() if p.is_dir())[:-KEEP_RUNS]:
+        shutil.rmtree(old, ignore_errors=True)
     app = out / "app" / "zanli-ai"
     shutil.copytree(DIST, app)
     (app / "settings.json").write_text(json.dumps(SETTINGS, indent=2))
     PRISTINE_CARD = out / "pristine-card.img"
     make_card(PRISTINE_CARD, app)
-    log(f"device-test: seed {seed}, output in {out}")
+    log(f"device-test: seed {seed} (replay with --seed {seed}), output in {out}")
 
     server_dir = out / "update-server"
     server_dir.mkdir()

@@ -13,7 +13,7 @@ sleep 0.3
 [ "$1" = pan ] && /host/guest_tool pan
 
 . /host/launch.env
-export ZANLI_UPDATE_SERVER ZANLI_GEMINI_API_ROOT ZANLI_OPENAI_BASE_URL
+export ZANLI_UPDATE_SERVER ZANLI_GEMINI_API_ROOT ZANLI_OPENAI_BASE_URL ZANLI_TTS_ENDPOINT
 # The launcher runs the script from the card.
 (
   /mnt/SDCARD/Apps/zanli-ai/launch.sh

@@ -155,7 +155,7 @@ TEST(AppSoak, RandomButtonsCommandsAndSettingsWithoutCrashLeakOrGrowth) {
   while (std::chrono::steady_clock::now() < end) {
     const int a = action(random);
     if (a < 80) {
-      input.send(key_press_record(BUTTON_KEYS[button(random)]));
+      input.send(key_press(BUTTON_KEYS[button(random)]));
     } else if (a < 90) {
       console.tmp.write("zanli_ai_cmd", COMMANDS[command(random)]);
     } else if (a < 95) {

@@ -15,22 +15,13 @@
 #include <thread>
 
 #include "files/files.h"
+#include "support/input_record.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace zanli::test {
 
 using namespace std::chrono_literals;
-
-// Polls until the condition holds (false on time-out).
-inline bool wait_for(const std::function<bool()>& condition,
-                     std::chrono::milliseconds timeout = 30s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
 
 // A whole-number knob from the environment, so the long runs are the same tests with bigger
 // numbers (see docs/performance.md for the commands).
@@ -72,17 +63,6 @@ struct SimulatedConsole {
 struct KeyCodes {
   static constexpr std::uint16_t L1 = 310;
 };
-
-// One 24-byte input event record of this machine: a key press.
-inline std::string key_press_record(std::uint16_t code) {
-  std::string record(24, '\0');
-  const std::uint16_t type = 1;
-  const std::int32_t value = 1;
-  std::memcpy(record.data() + 16, &type, 2);
-  std::memcpy(record.data() + 18, &code, 2);
-  std::memcpy(record.data() + 20, &value, 4);
-  return record;
-}
 
 // The write end of the app's input FIFO, opened once the app has opened the read end.
 class InputWriter {

@@ -116,7 +116,7 @@ TEST(SettingsKill, RealAppKilledWhileSwitchingProviders) {
   const long kills = env_number("ZANLI_PROOF_APP_KILLS", 40);
   std::mt19937 random(6789);
   std::uniform_int_distribution<int> delay_ms(0, 120);
-  const std::string press = key_press_record(KeyCodes::L1);
+  const std::string press = key_press(KeyCodes::L1);
   int switched_runs = 0;
 
   for (int kill = 0; kill < kills; ++kill) {
@@ -136,7 +136,7 @@ TEST(SettingsKill, RealAppKilledWhileSwitchingProviders) {
           if (!input.send(press)) std::this_thread::sleep_for(1ms);
         }
       });
-      const bool saved = wait_for([&] { return read_file(console.settings_path()) != before; });
+      const bool saved = wait_until([&] { return read_file(console.settings_path()) != before; });
       if (saved) {
         ++switched_runs;
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
@@ -179,7 +179,7 @@ TEST(SettingsKill, RealDaemonKilledWhilePostingSettings) {
     std::thread poster([&] {
       for (int n = 0; !stop; ++n) request(daemon.port(), "POST", "/api/settings", posts[n % 2]);
     });
-    const bool saved = wait_for([&] { return read_file(daemon.settings_path()) != before; });
+    const bool saved = wait_until([&] { return read_file(daemon.settings_path()) != before; });
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     daemon.program().signal(SIGKILL);
     stop = true;

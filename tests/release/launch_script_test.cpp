@@ -13,6 +13,7 @@
 #include "support/process.h"
 #include "support/small_card.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace zanli {
 namespace {
@@ -118,10 +119,8 @@ TEST_F(LaunchScript, RestartsOnTheMarkerAndStopsItsRunner) {
   const auto pid_text = read_file(sd.file("runner.pid"));
   ASSERT_TRUE(pid_text);
   const std::string proc = "/proc/" + *pid_text;
-  for (int i = 0; i < 100 && std::filesystem::exists(proc); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_FALSE(std::filesystem::exists(proc));
+  EXPECT_TRUE(
+      test::wait_until([&] { return !std::filesystem::exists(proc); }, std::chrono::seconds(5)));
 }
 
 TEST_F(LaunchScript, PicksThe32BitProgramsAndWorksFromAnotherFolder) {
@@ -137,8 +136,9 @@ TEST_F(LaunchScript, StopsARunnerLeftOverFromAnEarlierLaunch) {
   use_machine("aarch64");
   test::RunningProgram old_runner(app + "/bin/zanli-ai-runner64", {"--www-dir", "x"});
   ASSERT_TRUE(old_runner.running());
-  // The stand-in runner replaces itself with sleep; wait until it did.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Until the stand-in runner runs its script (it writes its pid), the process is still this test.
+  ASSERT_TRUE(test::wait_until(
+      [&] { return read_file(sd.file("runner.pid")) == std::to_string(old_runner.pid()); }));
   std::ofstream(tmp.file("zanli-ai-runner.pid")) << old_runner.pid();
   ASSERT_EQ(launch("./launch.sh", app), 0);
   EXPECT_NE(old_runner.wait(std::chrono::seconds(10)), -1);

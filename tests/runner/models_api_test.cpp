@@ -1,4 +1,7 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +12,7 @@
 #include "api/models_api.h"
 #include "runner/runner_harness.h"
 #include "support/fake_http_server.h"
+#include "support/required_suites.h"
 
 namespace zanli::test {
 namespace {
@@ -262,20 +266,46 @@ TEST_F(ModelsApi, CurlOfAListingInheritsOnlyTheStandardStreams) {
 namespace zanli::test {
 namespace {
 
+// Whether name resolves, and only to loopback addresses.
+bool resolves_to_loopback(const std::string& name) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return false;
+  bool loopback = true;
+  for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+    if (entry->ai_family == AF_INET) {
+      const auto* v4 = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
+      loopback = loopback && (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
+    } else {
+      const auto* v6 = reinterpret_cast<const sockaddr_in6*>(entry->ai_addr);
+      loopback = loopback && entry->ai_family == AF_INET6 && IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr);
+    }
+  }
+  ::freeaddrinfo(found);
+  return loopback;
+}
+
 // A name is no way around the local refusal: it is resolved once, every address is checked, and
 // a name that reaches the console itself is not asked.
 TEST_F(ModelsApi, AHostNameThatResolvesToTheConsoleIsNeverAsked) {
-  char name[256] = {};
-  ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
-  // The machine's own name usually resolves to a loopback address through /etc/hosts.
-  if (runner::pinned_listing_options("http://" + std::string(name) + "/v1")) {
-    GTEST_SKIP() << name << " does not resolve to a loopback address here";
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  // The machine's own name usually resolves to loopback through /etc/hosts; in a container it
+  // names the container's address, and Debian's /etc/hosts names ::1 "ip6-localhost".
+  std::string name;
+  for (const std::string& candidate :
+       {std::string(host), std::string("ip6-localhost"), std::string("ip6-loopback")}) {
+    if (resolves_to_loopback(candidate)) {
+      name = candidate;
+      break;
+    }
   }
+  if (name.empty()) ZANLI_SKIP_UNLESS_REQUIRED("no host name here resolves to loopback only");
 
   FakeHttpServer stranger;
   stranger.on("/", scripted(200, R"({"data":[{"id":"x"}]})"), true);
-  const std::string endpoint =
-      "http://" + std::string(name) + ":" + std::to_string(stranger.port()) + "/v1";
+  const std::string endpoint = "http://" + name + ":" + std::to_string(stranger.port()) + "/v1";
   const json asked = json::parse(daemon_->get("/api/models?api_key=k&endpoint=" + endpoint).body);
   EXPECT_EQ(asked["count"], 0);
   EXPECT_EQ(stranger.request_count(), 0u);

@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "runner/runner_harness.h"
+#include "support/required_suites.h"
+#include "support/small_card.h"
 
 namespace zanli::test {
 namespace {
@@ -20,47 +22,17 @@ using nlohmann::json;
 const std::string OLD_KEY = "AIzaSyD-0123456789abcdefghijklmnopqrstu";
 const std::string NEW_KEY = "AIzaSyD-0123456789abcdefghijklmnopqWXYZ";
 
-// A small memory file system mounted over a folder for one test, standing in for an SD card
-// that is full or has turned read-only.
-class SmallCard {
- public:
-  explicit SmallCard(std::string dir) : dir_(std::move(dir)) {
-    mounted_ =
-        std::system(("mount -t tmpfs -o size=64k zanli-test '" + dir_ + "' 2>/dev/null").c_str()) ==
-        0;
-  }
-  ~SmallCard() {
-    if (mounted_) (void)std::system(("umount -l '" + dir_ + "'").c_str());
-  }
-  SmallCard(const SmallCard&) = delete;
-  SmallCard& operator=(const SmallCard&) = delete;
-
-  bool mounted() const { return mounted_; }
-  void fill() const {
-    std::ofstream filler(dir_ + "/filler", std::ios::binary);
-    const std::string block(4096, 'f');
-    for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) filler.flush();
-  }
-  bool make_read_only() const {
-    return std::system(("mount -o remount,ro '" + dir_ + "' 2>/dev/null").c_str()) == 0;
-  }
-
- private:
-  std::string dir_;
-  bool mounted_ = false;
-};
-
 // A record that did not reach the card must not be reported as saved: the app would never get
 // it and it would be gone after a restart.
 TEST(SettingsSave, AFailedSaveAnswers500AndKeepsTheSavedRecord) {
   for (const std::string how : {"full", "read-only"}) {
     SCOPED_TRACE(how);
     Daemon daemon;
-    SmallCard card(daemon.app_dir());
-    if (!card.mounted()) GTEST_SKIP() << "no permission to mount a tmpfs here";
+    SmallCard card(daemon.app_dir(), "size=64k");
+    if (!card.mounted()) ZANLI_SKIP_UNLESS_REQUIRED("no permission to mount a tmpfs here");
     ASSERT_EQ(daemon.post("/api/settings", json{{"api_key", OLD_KEY}}.dump()).status, 200);
     if (how == "full") {
-      card.fill();
+      card.fill_blocks();
     } else {
       ASSERT_TRUE(card.make_read_only());
     }

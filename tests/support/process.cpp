@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace zanli::test {
@@ -189,6 +190,22 @@ std::unique_ptr<RunningProgram> start_listening_program(
         started->error_output().find("Address already in use") != std::string::npos;
     if (!lost_the_port || std::chrono::steady_clock::now() >= until) return started;
   }
+}
+
+long long context_switches(pid_t pid) {
+  long long total = 0;
+  std::error_code error;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::istringstream status(slurp(task.path().string() + "/status"));
+    for (std::string line; std::getline(status, line);) {
+      if (line.starts_with("voluntary_ctxt_switches:") ||
+          line.starts_with("nonvoluntary_ctxt_switches:")) {
+        total += std::stoll(line.substr(line.find(':') + 1));
+      }
+    }
+  }
+  return total;
 }
 
 void write_script(const std::string& path, const std::string& body) {

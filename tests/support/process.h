@@ -68,6 +68,11 @@ std::vector<std::string> inherited_descriptors(pid_t child, pid_t parent);
 // would inherit unless the spawn closes them.
 std::vector<std::string> inheritable_descriptors(pid_t pid);
 
+// How often the threads of pid have been switched out so far (voluntary and involuntary context
+// switches from /proc): each wake-up of a sleeping thread ends in one. A thread that ended drops
+// out of the sum.
+long long context_switches(pid_t pid);
+
 // Writes an executable shell script (a stand-in for a console tool).
 void write_script(const std::string& path, const std::string& body);
 

@@ -4,9 +4,10 @@
 
 namespace zanli::test {
 
-// A small memory file system mounted over a folder for one test, standing in for an SD card
-// that fills up or turns read-only. Mounting needs privileges; without them mounted() is false
-// and the test should skip. Unmounted (lazily) when destroyed.
+// A small memory file system (tmpfs) mounted over a folder for one test, standing in for an SD
+// card that fills up or turns read-only. Mounting needs privileges; without them mounted() is
+// false and the test skips (see required_suites.h). Unmounted (lazily) when destroyed, whatever
+// the test did.
 class SmallCard {
  public:
   SmallCard(std::string dir, const std::string& options = "size=4m,nr_inodes=256");

@@ -120,6 +120,12 @@ struct VersionCase {
   bool newer;
 };
 
+// The test's name: the version as written (a pointer printed as bytes would change every run).
+void PrintTo(const VersionCase& c, std::ostream* out) {
+  const std::string version = c.manifest_version;
+  *out << (version.empty() ? "(empty)" : version) << (c.newer ? " newer" : " not newer");
+}
+
 class VersionRule : public testing::TestWithParam<VersionCase> {};
 
 TEST_P(VersionRule, AgainstCurrent) {

@@ -97,13 +97,4 @@ ScriptedResponse respond(int status, std::string body, std::string content_type)
   return response;
 }
 
-bool wait_until(const std::function<bool()>& condition, int timeout_ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
-}
-
 }  // namespace zanli::test

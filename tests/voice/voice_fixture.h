@@ -6,6 +6,7 @@
 
 #include "support/fake_http_server.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace zanli::test {
 
@@ -40,6 +41,5 @@ const AudioFixtures& audio_fixtures();
 std::string read_all(const std::string& path);
 ScriptedResponse respond(int status, std::string body,
                          std::string content_type = "application/json");
-bool wait_until(const std::function<bool()>& condition, int timeout_ms = 30000);
 
 }  // namespace zanli::test

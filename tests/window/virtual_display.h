@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,12 +10,6 @@
 namespace zanli::test {
 
 inline constexpr const char* XVFB_PATH = "/usr/bin/Xvfb";
-
-// Without Xvfb the window tests skip, unless every suite must run (scripts/test sets
-// ZANLI_REQUIRE_ALL_SUITES): a machine that lacks it must not pass by running none of them.
-inline bool all_suites_required() {
-  return std::getenv("ZANLI_REQUIRE_ALL_SUITES") != nullptr;
-}
 
 // Xvfb on a display number of its own choosing, so tests and desktops never collide. Stopped
 // when destroyed.

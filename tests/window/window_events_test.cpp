@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "files/files.h"
+#include "support/required_suites.h"
 #include "support/temp_dir.h"
 #include "window/desktop_window.h"
 #include "window/key_repeat.h"
@@ -33,8 +34,7 @@ class WindowEvents : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!file_exists(test::XVFB_PATH)) {
-      if (test::all_suites_required()) FAIL() << "Xvfb (Debian xvfb) is not installed";
-      GTEST_SKIP() << "Xvfb (Debian xvfb) is not installed";
+      ZANLI_SKIP_UNLESS_REQUIRED("Xvfb (Debian xvfb) is not installed");
     }
     ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
     env_.set("DISPLAY", display_.name());

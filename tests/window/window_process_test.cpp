@@ -18,6 +18,7 @@
 #include "settings/ai_settings.h"
 #include "state/app_state.h"
 #include "support/process.h"
+#include "support/required_suites.h"
 #include "support/temp_dir.h"
 #include "window/close_request.h"
 #include "window/virtual_display.h"
@@ -69,8 +70,7 @@ class WindowedApp : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!file_exists(XVFB_PATH)) {
-      if (all_suites_required()) FAIL() << "Xvfb (Debian xvfb) is not installed";
-      GTEST_SKIP() << "Xvfb (Debian xvfb) is not installed";
+      ZANLI_SKIP_UNLESS_REQUIRED("Xvfb (Debian xvfb) is not installed");
     }
     display_ = std::make_unique<VirtualDisplay>();
     ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
