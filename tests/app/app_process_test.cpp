@@ -343,15 +343,6 @@ struct HangingTools {
   }
 };
 
-// A command written whole and renamed into place; true once the app has taken it.
-bool command_taken(const AppFolders& folders, const char* text, std::chrono::milliseconds timeout) {
-  const std::string command = folders.tmp.file("zanli_ai_cmd");
-  if (std::rename(folders.tmp.write("zanli_ai_cmd.part", text).c_str(), command.c_str()) != 0) {
-    return false;
-  }
-  return wait_for([&] { return !file_exists(command); }, timeout);
-}
-
 // A dictation starts by setting the microphone's mixer controls; a mixer tool that hangs is
 // given up on, and the next command is still taken.
 TEST(AppProcess, AHangingMixerDoesNotStopTheApp) {
@@ -365,12 +356,12 @@ TEST(AppProcess, AHangingMixerDoesNotStopTheApp) {
   RunningProgram app(ZANLI_NATIVE_BIN, {},
                      folders.env({{"TRIMUI_SIMULATOR", "1"}, {"PATH", tools.path_variable()}}),
                      folders.work.path());
-  ASSERT_TRUE(command_taken(folders, "keyboard", 60s));
+  ASSERT_TRUE(send_command(folders.tmp.path(), "keyboard", 60s));
   std::filesystem::remove(tools.log);  // the speaker's mixer at start-up
-  ASSERT_TRUE(command_taken(folders, "voice", 30s));
-  ASSERT_TRUE(wait_for([&] { return tools.started("tinymix"); }));
+  ASSERT_TRUE(send_command(folders.tmp.path(), "voice", 30s));
+  ASSERT_TRUE(wait_until([&] { return tools.started("tinymix"); }));
   // Generous: the point is that it is taken at all while the mixer hangs for minutes.
-  EXPECT_TRUE(command_taken(folders, "chat", 30s));
+  EXPECT_TRUE(send_command(folders.tmp.path(), "chat", 30s));
   app.signal(SIGTERM);
   EXPECT_EQ(app.wait(30s), 0);
 }
@@ -383,12 +374,12 @@ TEST(AppProcess, HangingVolumeToolsDoNotStopTheApp) {
   tools.add(console.folders.sysroot.file("usr/trimui/bin/systemval"), "systemval");
   tools.add(console.folders.sysroot.file("usr/trimui/osd/show_volume_msg.sh"), "indicator");
   ASSERT_NO_FATAL_FAILURE(console.start({{"PATH", tools.path_variable()}}));
-  ASSERT_TRUE(command_taken(console.folders, "keyboard", 60s));
+  ASSERT_TRUE(send_command(console.folders.tmp.path(), "keyboard", 60s));
   std::filesystem::remove(tools.log);
 
   console.press(115);  // VolumeUp
-  ASSERT_TRUE(wait_for([&] { return tools.started("systemval"); }));
-  EXPECT_TRUE(command_taken(console.folders, "chat", 30s));
+  ASSERT_TRUE(wait_until([&] { return tools.started("systemval"); }));
+  EXPECT_TRUE(send_command(console.folders.tmp.path(), "chat", 30s));
   console.app->signal(SIGTERM);
   EXPECT_EQ(console.app->wait(30s), 0);
 }
@@ -400,7 +391,7 @@ TEST(AppProcess, ACommandFileIsTakenHoweverItAppears) {
   RunningProgram app(ZANLI_NATIVE_BIN, {}, folders.env({{"TRIMUI_SIMULATOR", "1"}}),
                      folders.work.path());
   const std::string command = folders.tmp.file("zanli_ai_cmd");
-  ASSERT_TRUE(command_taken(folders, "keyboard", 60s));  // the loop runs
+  ASSERT_TRUE(send_command(folders.tmp.path(), "keyboard", 60s));  // the loop runs
   const std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> ways{
       {"written in place",
        [&](const std::string& text) { return !folders.tmp.write("zanli_ai_cmd", text).empty(); }},
@@ -426,7 +417,7 @@ TEST(AppProcess, ACommandFileIsTakenHoweverItAppears) {
     // it would read the new file whatever event its appearing caused.
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(publish(chat ? "chat" : "keyboard"));
-    EXPECT_TRUE(wait_for([&] { return !file_exists(command); }, 20s));
+    EXPECT_TRUE(wait_until([&] { return !file_exists(command); }, 20s));
     std::filesystem::remove(command);
     chat = !chat;
   }
