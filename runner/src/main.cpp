@@ -15,9 +15,9 @@
 #include "daemon/startup.h"
 #include "files/files.h"
 #include "http/http_server.h"
-#include "routes/router.h"
 #include "net/local_ip.h"
 #include "options/runner_options.h"
+#include "routes/router.h"
 #include "settings/ai_settings.h"
 
 int main(int argc, char** argv) {

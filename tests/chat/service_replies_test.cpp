@@ -201,7 +201,8 @@ TEST_F(ServiceRepliesTest, EveryCauseIsSaidInWordsAndTheNextPromptIsAnswered) {
   const std::string overload =
       "⚠️ AI service temporarily under high load. Please try again in a few seconds.";
   const std::string too_long =
-      "⚠️ This prompt, with the conversation before it, is too long for the model.\n\n👉 Send "
+      "⚠️ This prompt, with the conversation before it, is too long for the model.\n\n👉 "
+      "Send "
       "a "
       "shorter prompt, or clear the chat with [B].";
   const std::string choose = "\n\n👉 Choose another model on the phone (scan [SELECT]).";

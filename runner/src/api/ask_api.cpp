@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "config/shared_files.h"
-#include "log/diagnostics.h"
 #include "files/files.h"
+#include "log/diagnostics.h"
 #include "text/json_text.h"
 
 namespace zanli::runner {
