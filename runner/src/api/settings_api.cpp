@@ -25,6 +25,18 @@ constexpr std::array<std::string AiSettings::*, 5> KEY_MEMBERS{
 constexpr std::size_t MAX_SHORT_MEMBER_BYTES = 256;
 constexpr std::size_t MAX_SYSTEM_PROMPT_BYTES = 16 * 1024;
 
+// "\"name\" problem", appended piece by piece: GCC 12 at -O3 warns (wrongly) about overlapping
+// copies in a chain of string concatenations here.
+std::string quoted_problem(std::string_view name, std::string_view problem) {
+  std::string text;
+  text.reserve(name.size() + problem.size() + 3);
+  text.push_back('"');
+  text.append(name);
+  text.append("\" ");
+  text.append(problem);
+  return text;
+}
+
 // Why a posted record is refused: its first member that is too long or holds a control
 // character (none of these is text, and in a URL or header one would make two readers see two
 // different values), by its name in the file.
@@ -42,10 +54,8 @@ std::optional<std::string> refused_member(const AiSettings& settings) {
       {"voice_lang", &settings.voice_lang},
   }};
   for (const auto& [name, value] : short_members) {
-    if (value->size() > MAX_SHORT_MEMBER_BYTES) return "\"" + std::string(name) + "\" is too long";
-    if (has_control_character(*value)) {
-      return "\"" + std::string(name) + "\" holds a control character";
-    }
+    if (value->size() > MAX_SHORT_MEMBER_BYTES) return quoted_problem(name, "is too long");
+    if (has_control_character(*value)) return quoted_problem(name, "holds a control character");
   }
   if (settings.system_prompt.size() > MAX_SYSTEM_PROMPT_BYTES) {
     return "\"system_prompt\" is too long";
