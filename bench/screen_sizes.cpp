@@ -1,4 +1,4 @@
-// Every screen and state of the gallery drawn as whole frames at both consoles' sizes (clear,
+// Every screen and state of the gallery drawn as whole frames at every listed size (clear,
 // draw, copy into a mapped-memory stand-in). Google Benchmark prints each frame's time; the table
 // at the end gives each as a ratio to the floor of one clear plus one copy at the same size, from
 // interleaved rounds (see support/frame_rig.h).
@@ -63,11 +63,17 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   const auto table = measure_ratios(scenes);
   std::printf("\nFrame cost as a multiple of clear + present at the same size:\n");
-  std::printf("  %-34s %10s %10s\n", "screen", "1024x768", "1280x720");
+  std::printf("  %-34s", "screen");
+  for (const Size& size : SIZES) std::printf(" %10s", size.name().c_str());
+  std::printf("\n");
   double worst = 0;
   for (std::size_t i = 0; i < scenes.size(); ++i) {
-    std::printf("  %-34s %10.2f %10.2f\n", scenes[i].name.c_str(), table[0][i], table[1][i]);
-    worst = std::max({worst, table[0][i], table[1][i]});
+    std::printf("  %-34s", scenes[i].name.c_str());
+    for (const auto& ratios : table) {
+      std::printf(" %10.2f", ratios[i]);
+      worst = std::max(worst, ratios[i]);
+    }
+    std::printf("\n");
   }
   std::printf("  worst: %.2f x floor\n", worst);
   benchmark::Shutdown();
