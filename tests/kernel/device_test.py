@@ -54,6 +54,9 @@ ARCHES = {
 }
 SMART_PRO = ("smart pro", 1280, 720, "TrimUI Smart Pro\n")
 BRICK = ("brick", 1024, 768, "TrimUI Brick\n")
+# Screens of other handhelds, with the Smart Pro's keys: the size comes from the frame buffer.
+SMALL_SCREENS = {"aarch64": ("smart pro", 640, 480, "TrimUI Smart Pro\n"),
+                 "armhf": ("smart pro", 720, 720, "TrimUI Smart Pro\n")}
 
 MODULES = [
     "virtio_pci", "virtio_mmio", "virtio_blk", "virtio_net", "virtio_input", "virtio_gpu",
@@ -699,6 +702,29 @@ class Run:
             guest.kill()
             log(f"  cycle: {time.monotonic() - t0:.1f} s")
 
+    def other_size(self, device):
+        """The release on a frame buffer of another size: the layout scales to it, and each
+        screen equals the gallery's at that size."""
+        label = f"[{self.arch_name} {device[1]}x{device[2]}]"
+        log(f"{label} boot")
+        t0 = time.monotonic()
+        guest, _, _ = self.start(self.out / "size", device, server_port=self.server.port)
+        try:
+            if not check(guest.boot(60 * self.slow), f"{label} guest ready"):
+                return
+            self.expect_screen(guest, "chat_empty", device, f"{label} first frame", 40)
+            # The gallery's keyboard has its cursor on "r": down once, right three times.
+            guest.pad(PAD_X)
+            guest.key("down", "right", "right", "right")
+            self.expect_screen(guest, "keyboard_placeholder", device,
+                               f"{label} gamepad X opens the keyboard, arrows move")
+            guest.pad(PAD_B)
+            self.expect_screen(guest, "chat_empty", device, f"{label} gamepad B goes back")
+            self.clean_exit(guest, device, 0)
+        finally:
+            guest.kill()
+            log(f"  cycle: {time.monotonic() - t0:.1f} s")
+
     def install(self, guest, timeout):
         self.server.armed = True
         try:
@@ -969,6 +995,8 @@ def main():
             if "ui" in only:
                 runner.ui(main_device)
                 runner.ui(other, pan=True)
+                # One smaller screen per architecture, to keep the run short.
+                runner.other_size(SMALL_SCREENS[name])
             if "trial" in only and ARCHES[name]["bits"] == 64:
                 runner.trial(main_device, server, server_dir)
             if "cuts" in only and args.cuts > 0:
