@@ -55,20 +55,12 @@ std::string script_line(const std::string& command) {
 
 using Deadline = std::chrono::steady_clock::time_point;
 
-int read_system_volume_by(Deadline deadline);
-void apply_speaker_volume_by(Deadline deadline);
-
-}  // namespace
-
-int read_system_volume() {
-  return read_system_volume_by(mixer_deadline());
+// The volume tools of one action share one deadline, so a hanging tool cannot hold the loop.
+RunOptions by_deadline(Deadline deadline) {
+  RunOptions options;
+  options.deadline = deadline;
+  return options;
 }
-
-void apply_speaker_volume() {
-  apply_speaker_volume_by(mixer_deadline());
-}
-
-namespace {
 
 int read_system_volume_by(Deadline deadline) {
   const nlohmann::json settings = read_system_json();
@@ -80,9 +72,8 @@ int read_system_volume_by(Deadline deadline) {
       return capped(vol->get<std::uint64_t>());
     }
   }
-  RunOptions options;
-  options.deadline = deadline;
-  const auto tool = run_tool(sysroot_path(chosen_device().firmware.volume_tool), {"vol"}, options);
+  const auto tool =
+      run_tool(sysroot_path(chosen_device().firmware.volume_tool), {"vol"}, by_deadline(deadline));
   if (tool && is_valid_utf8(tool->stdout_bytes)) {
     if (const auto value = parse_unsigned(trim(tool->stdout_bytes))) return capped(*value);
   }
@@ -90,13 +81,18 @@ int read_system_volume_by(Deadline deadline) {
 }
 
 void apply_speaker_volume_by(Deadline deadline) {
-  const int volume = read_system_volume_by(deadline);
-  RunOptions options;
-  options.deadline = deadline;
-  run_shell(speaker_volume_script(volume), options);
+  run_shell(speaker_volume_script(read_system_volume_by(deadline)), by_deadline(deadline));
 }
 
 }  // namespace
+
+int read_system_volume() {
+  return read_system_volume_by(mixer_deadline());
+}
+
+void apply_speaker_volume() {
+  apply_speaker_volume_by(mixer_deadline());
+}
 
 int speaker_level(int volume) {
   return (MAX_SYSTEM_VOLUME - volume) * chosen_device().speaker.level_span / MAX_SYSTEM_VOLUME;
@@ -142,11 +138,9 @@ void change_volume(int step) {
                           0644);
   }
 
-  RunOptions options;
-  options.deadline = deadline;
   run_shell(shell_path(sysroot_path(chosen_device().firmware.volume_indicator)) + " " +
                 std::to_string(volume) + " 2>/dev/null",
-            options);
+            by_deadline(deadline));
   apply_speaker_volume_by(deadline);
 }
 
