@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -260,61 +261,80 @@ bool needs_conversion(const Framebuffer& fb) {
   return fb.format != DevicePixelFormat::Bgra32 || fb.rotation != 0;
 }
 
-// Where device pixel (x, y) takes its colour from in the back buffer, for a picture turned
-// clockwise by the rotation on its way to the device.
-std::size_t source_index(const Framebuffer& fb, std::size_t x, std::size_t y) {
-  const std::size_t w = fb.width;
-  const std::size_t h = fb.height;
+// Where device line y starts in the back buffer, and how far apart its pixels are there, for a
+// picture turned clockwise by the rotation on its way to the device.
+struct SourceLine {
+  std::ptrdiff_t first;
+  std::ptrdiff_t step;
+};
+SourceLine source_line(const Framebuffer& fb, std::size_t y) {
+  const auto w = static_cast<std::ptrdiff_t>(fb.width);
+  const auto h = static_cast<std::ptrdiff_t>(fb.height);
+  const auto row = static_cast<std::ptrdiff_t>(y);
   switch (fb.rotation) {
     case 90:
-      return (h - 1 - x) * w + y;
+      return {(h - 1) * w + row, -w};
     case 180:
-      return (h - 1 - y) * w + (w - 1 - x);
+      return {(h - 1 - row) * w + (w - 1), -1};
     case 270:
-      return x * w + (w - 1 - y);
+      return {w - 1 - row, w};
     default:
-      return y * w + x;
+      return {row * w, 1};
   }
 }
 
-// Every device line that fits the mapping whole, each pixel turned and converted.
-std::size_t convert_frame(const Framebuffer& fb) {
-  const std::size_t bpp = bytes_per_pixel(fb.format);
+template <DevicePixelFormat Format>
+void put_pixel(std::uint8_t* out, Color c) {
+  const auto r = static_cast<std::uint8_t>(c >> 16);
+  const auto g = static_cast<std::uint8_t>(c >> 8);
+  const auto b = static_cast<std::uint8_t>(c);
+  if constexpr (Format == DevicePixelFormat::Bgra32) {
+    std::memcpy(out, &c, 4);
+  } else if constexpr (Format == DevicePixelFormat::Rgba32) {
+    const std::uint8_t bytes[4] = {r, g, b, static_cast<std::uint8_t>(c >> 24)};
+    std::memcpy(out, bytes, 4);
+  } else {
+    const auto v = static_cast<std::uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+    std::memcpy(out, bytes, 2);
+  }
+}
+
+// Every device line that fits the mapping whole, each pixel turned and converted; the format
+// is chosen once per frame, not per pixel.
+template <DevicePixelFormat Format>
+std::size_t convert_lines(const Framebuffer& fb) {
+  constexpr std::size_t bpp = Format == DevicePixelFormat::Rgb565 ? 2 : 4;
   const std::size_t dw = fb.device_width;
   const std::size_t dh = fb.device_height;
   if (dw * dh != std::size_t{fb.width} * fb.height) return 0;
   const std::size_t row_bytes = dw * bpp;
+  const Color* pixels = fb.pixels.data();
   std::size_t copied = 0;
   for (std::size_t y = 0; y < dh; ++y) {
     const std::size_t offset = y * fb.stride;
     if (offset + row_bytes > fb.map_len) continue;
     std::uint8_t* out = fb.map + offset;
-    for (std::size_t x = 0; x < dw; ++x) {
-      const Color c = fb.pixels[source_index(fb, x, y)];
-      const auto r = static_cast<std::uint8_t>(c >> 16);
-      const auto g = static_cast<std::uint8_t>(c >> 8);
-      const auto b = static_cast<std::uint8_t>(c);
-      switch (fb.format) {
-        case DevicePixelFormat::Bgra32:
-          std::memcpy(out + x * 4, &c, 4);
-          break;
-        case DevicePixelFormat::Rgba32: {
-          const std::uint8_t bytes[4] = {r, g, b, static_cast<std::uint8_t>(c >> 24)};
-          std::memcpy(out + x * 4, bytes, 4);
-          break;
-        }
-        case DevicePixelFormat::Rgb565: {
-          const auto v = static_cast<std::uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
-          const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(v),
-                                         static_cast<std::uint8_t>(v >> 8)};
-          std::memcpy(out + x * 2, bytes, 2);
-          break;
-        }
-      }
+    const SourceLine line = source_line(fb, y);
+    std::ptrdiff_t from = line.first;
+    for (std::size_t x = 0; x < dw; ++x, from += line.step) {
+      put_pixel<Format>(out + x * bpp, pixels[from]);
     }
     copied += row_bytes;
   }
   return copied;
+}
+
+std::size_t convert_frame(const Framebuffer& fb) {
+  switch (fb.format) {
+    case DevicePixelFormat::Bgra32:
+      return convert_lines<DevicePixelFormat::Bgra32>(fb);
+    case DevicePixelFormat::Rgba32:
+      return convert_lines<DevicePixelFormat::Rgba32>(fb);
+    case DevicePixelFormat::Rgb565:
+      return convert_lines<DevicePixelFormat::Rgb565>(fb);
+  }
+  return 0;
 }
 
 }  // namespace
