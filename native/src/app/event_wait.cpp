@@ -142,9 +142,15 @@ Wake EventWait::read_file_events() {
         continue;
       }
       if (event->len == 0) continue;
+      const std::string_view name = event->name;
+      const bool watched = std::any_of(folder->entries.begin(), folder->entries.end(),
+                                       [&](const Entry& entry) { return entry.name == name; });
+      if (!watched) continue;
+      // Other programs create files in the shared temporary folder all the time: only a name
+      // of ours is looked at.
       const bool only_created = (event->mask & FILE_EVENTS) == IN_CREATE;
       if (only_created && !created_with_content(folder->path, event->name)) continue;
-      mark_files(*folder, event->name);
+      mark_files(*folder, name);
     }
   }
   return wake;
