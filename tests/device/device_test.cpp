@@ -76,8 +76,9 @@ TEST(KeyTable, EveryButtonHasAKeyAndNoKeyIsTwoButtons) {
   const std::set<B> every_button = {B::Up,       B::Down,       B::Left,      B::Right, B::A,
                                     B::B,        B::X,          B::Y,         B::L1,    B::R1,
                                     B::L2,       B::R2,         B::Select,    B::Start, B::Menu,
-                                    B::VolumeUp, B::VolumeDown, B::Backspace, B::Space};
-  for (const DeviceDescription* device : {&brick_description(), &smart_pro_description()}) {
+                                    B::VolumeUp, B::VolumeDown, B::Backspace, B::Space, B::Power};
+  for (const DeviceDescription* device :
+       {&brick_description(), &smart_pro_description(), &h700_description()}) {
     SCOPED_TRACE(device->name);
     std::set<std::uint16_t> keys;
     std::set<B> buttons;

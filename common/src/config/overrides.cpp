@@ -40,6 +40,7 @@ Overrides overrides_from_environment() {
   o.sysroot = strip_trailing_slash(env_or("ZANLI_SYSROOT", ""));
   if (o.sysroot == "/") o.sysroot.clear();
   o.sim_png = env_or("ZANLI_SIM_PNG", "");
+  o.console = env_or("ZANLI_CONSOLE", "");
   o.window = env_or("ZANLI_WINDOW", "") == "1";
   return o;
 }

@@ -17,6 +17,7 @@ struct Overrides {
   std::string tmp_dir;             // ZANLI_TMP_DIR
   std::string sysroot;             // ZANLI_SYSROOT
   std::string sim_png;             // ZANLI_SIM_PNG (empty: no frame output)
+  std::string console;             // ZANLI_CONSOLE (simulator mode: a console by name)
   // ZANLI_WINDOW is "1": in simulator mode on a desktop, every presented frame is shown in a
   // window driven by the PC's keys or a gamepad (host builds; without a display the app says so).
   bool window = false;

@@ -14,6 +14,7 @@
 #include "config/shared_files.h"
 #include "device/consoles.h"
 #include "device/device_profile.h"
+#include "device/firmware_manners.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/text.h"
 #include "input/input_reader.h"
@@ -28,7 +29,8 @@ int run_native_app(int argc, char** argv) {
   // Lines must reach a log or a pipe as they happen, not when a buffer fills.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   print_banner();
-  const DeviceDescription& profile = choose_device(detect_device_profile());
+  const DeviceDescription& profile = choose_device(startup_device_profile());
+  choose_manners(detect_firmware_manners());
 
   // Honours TRIMUI_SIMULATOR itself and falls back to memory-only frames on its own failures.
   Framebuffer framebuffer =
@@ -47,6 +49,7 @@ int run_native_app(int argc, char** argv) {
   state.height = static_cast<int>(framebuffer.height);
   state.jobs = default_job_bodies();
   state.audio = default_audio_actions();
+  state.system = default_system_actions();
 
   std::optional<InputReader> input;
   if (input_devices_wanted()) input.emplace(state.channels.input.sender());

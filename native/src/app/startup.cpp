@@ -7,6 +7,7 @@
 #include "config/overrides.h"
 #include "config/shared_files.h"
 #include "conversation/fixed_conversations.h"
+#include "conversation/network_check.h"
 #include "device/device_profile.h"
 #include "files/files.h"
 #include "net/local_ip.h"
@@ -40,7 +41,7 @@ void prepare_app_state(AppState& state, const AppOptions& options) {
   remove_stale_temp_files(state.settings_path, std::chrono::minutes(1));
   remove_system_json_leftovers();
   load_app_settings(state);
-  state.local_ip = discover_local_ip();
+  check_network(state);
   state.audio.apply_speaker_volume();
 
   state.screen = options.start_screen;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "conversation/network_check.h"
 #include "jobs/jobs.h"
 #include "state/app_state.h"
 #include "state/settings_hook.h"
@@ -50,6 +51,7 @@ std::string shorten_answer(std::string text) {
 }
 
 void send_prompt(AppState& state, std::string text) {
+  if (hold_prompt_while_offline(state, text)) return;
   append_message(state, "user", text);
   start_chat_job(state.jobs,
                  ChatJobInput{state.settings, state.messages, std::move(text),

@@ -31,6 +31,8 @@ std::string shorten_answer(std::string text);
 
 // The one way a prompt reaches the model: adds the "user" entry, starts a chat job with copies
 // of the transcript and settings, shows the chat and sets thinking until the answer arrives.
+// Where the firmware may leave Wi-Fi off and it is, the prompt is held instead
+// (hold_prompt_while_offline).
 void send_prompt(AppState& state, std::string text);
 
 }  // namespace zanli

@@ -25,6 +25,8 @@ enum class ButtonCode : std::uint8_t {
   VolumeDown = 18,
   Backspace = 19,
   Space = 20,
+  // The power key. Only a firmware that leaves it to the app (MinUI, NextUI) gives it a meaning.
+  Power = 21,
 };
 
 }  // namespace zanli

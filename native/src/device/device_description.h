@@ -74,6 +74,9 @@ struct DeviceDescription {
   SpeakerMixer speaker;
   MicrophoneMixer microphone;
   FirmwarePaths firmware;
+  // The firmware's own key daemon sets the volume and the speaker level: the app's volume keys
+  // and mixer tools are left out. Its firmware paths are then empty.
+  bool volume_by_firmware = false;
 };
 
 }  // namespace zanli

@@ -16,6 +16,7 @@ std::vector<KeyMapping> trimui_keys() {
       {312, ButtonCode::L2},         {313, ButtonCode::R2},       {314, ButtonCode::Select},
       {315, ButtonCode::Start},      {316, ButtonCode::Menu},     {115, ButtonCode::VolumeUp},
       {114, ButtonCode::VolumeDown}, {14, ButtonCode::Backspace}, {57, ButtonCode::Space},
+      {116, ButtonCode::Power},
   };
 }
 

@@ -47,12 +47,25 @@ std::optional<ButtonCode> button_for_key(std::uint16_t key_code) {
   return std::nullopt;
 }
 
-std::optional<ButtonCode> ButtonDecoder::handle(const InputEvent& event) {
-  if (event.type == EV_KEY_TYPE) {
-    // Press (1) and the kernel's autorepeat (2) send; release (0) does not.
-    if (event.value != 1 && event.value != 2) return std::nullopt;
-    return button_for_key(event.code);
+std::optional<ButtonCode> ButtonDecoder::key(std::optional<ButtonCode> button, std::int32_t value) {
+  constexpr std::int32_t RELEASE = 0, PRESS = 1;
+  if (menu_on_release_ && button == ButtonCode::Menu) {
+    const bool send = value == RELEASE && menu_held_ && !menu_chord_;
+    if (value == PRESS) menu_chord_ = false;
+    menu_held_ = value != RELEASE;
+    return send ? button : std::nullopt;
   }
+  if (menu_held_ && value == PRESS &&
+      (button == ButtonCode::VolumeUp || button == ButtonCode::VolumeDown)) {
+    menu_chord_ = true;
+  }
+  // Press (1) and the kernel's autorepeat (2) send; release (0) does not.
+  if (value != PRESS && value != 2) return std::nullopt;
+  return button;
+}
+
+std::optional<ButtonCode> ButtonDecoder::handle(const InputEvent& event) {
+  if (event.type == EV_KEY_TYPE) return key(button_for_key(event.code), event.value);
   if (event.type != EV_ABS_TYPE) return std::nullopt;
   switch (event.code) {
     case ABS_Z_CODE:

@@ -33,11 +33,20 @@ InputEvent decode_record(std::string_view record, RecordLayout layout);
 // until it returns to the middle.
 class ButtonDecoder {
  public:
+  // menu_on_release: MENU is sent when it is let go, and not when a volume key was pressed while
+  // it was held (the firmware's brightness chord).
+  explicit ButtonDecoder(bool menu_on_release = false) : menu_on_release_(menu_on_release) {}
+
   std::optional<ButtonCode> handle(const InputEvent& event);
 
  private:
+  std::optional<ButtonCode> key(std::optional<ButtonCode> button, std::int32_t value);
+
   std::int32_t hat_x_ = 0;
   std::int32_t hat_y_ = 0;
+  bool menu_on_release_ = false;
+  bool menu_held_ = false;
+  bool menu_chord_ = false;  // a volume key went down while MENU was held
 };
 
 // The logical button of a key code on the chosen console, if it has one.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "config/overrides.h"
+#include "device/firmware_manners.h"
 
 namespace zanli {
 
@@ -18,7 +19,10 @@ constexpr std::size_t RECORDS_PER_READ = 16;
 }  // namespace
 
 InputReader::InputReader(Sender<ButtonCode> sender, RecordLayout layout)
-    : sender_(std::move(sender)), layout_(layout), buffer_(layout.size * RECORDS_PER_READ) {
+    : sender_(std::move(sender)),
+      layout_(layout),
+      buffer_(layout.size * RECORDS_PER_READ),
+      decoder_(chosen_manners().menu_on_release) {
   for (int n = 0; n < DEVICE_COUNT; ++n) {
     const std::string path = sysroot_path("/dev/input/event" + std::to_string(n));
     // Not grabbed: the firmware keeps seeing the same buttons (volume, power).

@@ -2,7 +2,9 @@
 #include <utility>
 
 #include "chat/auto_heal.h"
+#include "device/wifi_status.h"
 #include "jobs/job_bodies.h"
+#include "process/run_tool.h"
 #include "update/update_check.h"
 #include "update/update_install.h"
 #include "voice/speak.h"
@@ -28,6 +30,16 @@ JobBodies default_job_bodies() {
   bodies.check_for_update = [] { return check_for_update(); };
   bodies.install_update = [](const OtaManifest& manifest) { return install_update(manifest); };
   return bodies;
+}
+
+SystemActions default_system_actions() {
+  SystemActions system;
+  system.suspend = [](const std::string& program) {
+    // Waited for without a deadline: it returns when the console wakes, however long it slept.
+    run_tool(program, {});
+  };
+  system.wifi_status = [] { return wifi_status(); };
+  return system;
 }
 
 AudioActions default_audio_actions() {

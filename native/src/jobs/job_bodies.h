@@ -9,6 +9,7 @@
 #include "channel/channel.h"
 #include "chat/chat_message.h"
 #include "chat/chat_result.h"
+#include "device/wifi_status.h"
 #include "manifest/ota_manifest.h"
 #include "settings/ai_settings.h"
 #include "update/update_results.h"
@@ -50,8 +51,16 @@ struct AudioActions {
   std::function<void(int step)> change_volume;
 };
 
+// The firmware's sleep and the state of the console's Wi-Fi, plugged in the same way.
+struct SystemActions {
+  // Runs the firmware's sleep program, which returns once the console woke up.
+  std::function<void(const std::string& program)> suspend;
+  std::function<WifiStatus()> wifi_status;
+};
+
 // The bodies of this build.
 JobBodies default_job_bodies();
 AudioActions default_audio_actions();
+SystemActions default_system_actions();
 
 }  // namespace zanli

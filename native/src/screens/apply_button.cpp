@@ -1,5 +1,6 @@
 #include "screens/apply_button.h"
 
+#include "actions/power_button.h"
 #include "screens/chat/chat_buttons.h"
 #include "screens/keyboard/keyboard_buttons.h"
 #include "screens/presets/presets_buttons.h"
@@ -12,6 +13,11 @@
 namespace zanli {
 
 void apply_button(AppState& state, ButtonCode code) {
+  if (wake_screen(state)) return;
+  if (code == ButtonCode::Power) {
+    press_power(state);
+    return;
+  }
   if (code == ButtonCode::VolumeUp || code == ButtonCode::VolumeDown) {
     state.audio.change_volume(code == ButtonCode::VolumeUp ? 1 : -1);
     return;

@@ -16,6 +16,9 @@ namespace zanli {
 
 namespace {
 
+// What a screen blanked by POWER shows: the panel's black, lit as little as it can be.
+constexpr Color BLANK_SCREEN = 0xFF000000;
+
 DictationView dictation_view(const AppState& state, Instant now) {
   return {seconds_between(state.app_started_at, now), state.transcribing, state.settings.provider};
 }
@@ -31,6 +34,10 @@ void ScreenRenderer::draw(const AppState& state) {
   const Theme& theme = choose_theme(state.settings.theme);
   const Painter screen(graphics);
   speaking_underlay_.valid = false;
+  if (state.screen_blanked) {
+    clear(graphics.surface(), BLANK_SCREEN);
+    return;
+  }
   // Every panel starts with a store of its backdrop over the whole screen, so the chat view
   // under it would never show: it is drawn only when no panel covers it.
   switch (state.screen) {

@@ -52,6 +52,9 @@ struct AppState {
   std::string last_seen_api_key;
   std::optional<Instant> key_linked_at;
   std::string local_ip = "127.0.0.1";
+  // The console's Wi-Fi was last seen off or blocked (checked only where the firmware may leave
+  // it so); the chat said so once.
+  bool wifi_off = false;
 
   // Updates.
   UpdateState update_state;
@@ -61,12 +64,15 @@ struct AppState {
   // Run.
   Instant app_started_at{};
   bool running = true;
+  // POWER blanked the screen (no firmware sleep program); the next button wakes it.
+  bool screen_blanked = false;
   std::string voice_wav_path;
   int width = 1280, height = 720;  // final frame size W × H
   PresentedFrame presented;        // what the screen shows; decides whether a frame is drawn
 
   JobBodies jobs;
   AudioActions audio;
+  SystemActions system;
   AppClock clock;
 
   Instant now() const { return clock.now(); }

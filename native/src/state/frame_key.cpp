@@ -30,7 +30,8 @@ bool pair_fields(Key& key, const AppState& state, Pair pair) {
          pair(key.update_state, state.update_state) &&
          pair(key.pending_update, state.pending_update) &&
          pair(key.install_running, state.install_running) &&
-         pair(key.app_started_at, state.app_started_at) && pair(key.running, state.running);
+         pair(key.app_started_at, state.app_started_at) && pair(key.running, state.running) &&
+         pair(key.screen_blanked, state.screen_blanked) && pair(key.wifi_off, state.wifi_off);
 }
 
 bool key_matches(const FrameKey& key, const AppState& state) {
@@ -47,6 +48,7 @@ void update_key(FrameKey& key, const AppState& state) {
 }  // namespace
 
 bool frame_reads_clock(const AppState& state) {
+  if (state.screen_blanked) return false;
   switch (state.screen) {
     case Screen::VoiceDictation:
       return true;  // pulse and level bars (the pulse moves while transcribing too)

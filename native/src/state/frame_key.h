@@ -52,6 +52,8 @@ struct FrameKey {
   bool install_running = false;
   Instant app_started_at{};
   bool running = true;
+  bool screen_blanked = false;
+  bool wifi_off = false;
 };
 
 // True while the frame shows a picture that moves with the clock (the dictation pulse and level

@@ -10,6 +10,7 @@
 
 #include "config/overrides.h"
 #include "device/consoles.h"
+#include "device/firmware_manners.h"
 #include "files/files.h"
 #include "process/run_tool.h"
 #include "text/utf8.h"
@@ -91,6 +92,7 @@ int read_system_volume() {
 }
 
 void apply_speaker_volume() {
+  if (volume_left_to_firmware()) return;
   apply_speaker_volume_by(mixer_deadline());
 }
 
@@ -124,6 +126,8 @@ void remove_system_json_leftovers() {
 }
 
 void change_volume(int step) {
+  // The firmware's key daemon has seen the same key and set the volume itself.
+  if (volume_left_to_firmware()) return;
   const Deadline deadline = mixer_deadline();
   const int volume = std::clamp(read_system_volume_by(deadline) + step, 0, MAX_SYSTEM_VOLUME);
 

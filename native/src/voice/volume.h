@@ -15,7 +15,8 @@ int read_system_volume();
 int speaker_level(int volume);
 // The shell scripts apply_speaker_volume runs: unmute and set the level, or mute at volume 0.
 std::string speaker_volume_script(int volume);
-// Sets the speaker's mixer controls from the current system volume.
+// Sets the speaker's mixer controls from the current system volume. Both do nothing where the
+// firmware keeps the volume (volume_left_to_firmware).
 void apply_speaker_volume();
 // VolumeUp (+1) and VolumeDown (-1): store the new value in the firmware's settings, show its
 // indicator and apply it.
