@@ -57,6 +57,12 @@ BRICK = ("brick", 1024, 768, "TrimUI Brick\n")
 # Screens of other handhelds, with the Smart Pro's keys: the size comes from the frame buffer.
 SMALL_SCREENS = {"aarch64": ("smart pro", 640, 480, "TrimUI Smart Pro\n"),
                  "armhf": ("smart pro", 720, 720, "TrimUI Smart Pro\n")}
+# An H700 console (RG35XX Plus) under muOS: no TrimUI device file, muOS's board file instead;
+# its own key codes, and its volume left to the firmware.
+H700 = ("h700", 640, 480, None)
+H700_BOARD = "rg35xx-plus\n"
+H700_KEYS = {"a": 304, "b": 305, "x": 307, "menu": 354, "volume_up": 115,
+             "up": 103, "down": 108, "left": 105, "right": 106}
 
 MODULES = [
     "virtio_pci", "virtio_mmio", "virtio_blk", "virtio_net", "virtio_input", "virtio_gpu",
@@ -366,7 +372,10 @@ class Guest:
         share.mkdir(parents=True)
         shutil.copy(HERE / "guest.sh", share / "guest.sh")
         shutil.copy(prepared / "guest_tool", share / "guest_tool")
-        (share / "trimui_device.txt").write_text(device_text)
+        if device_text is not None:
+            (share / "trimui_device.txt").write_text(device_text)
+        else:
+            (share / "muos_board").write_text(H700_BOARD)
         (share / "launch.env").write_text(
             f"ZANLI_UPDATE_SERVER=http://{UPDATE_HOST}\n"
             # The chat service is the host's update server; speech has none and fails at once.
@@ -563,14 +572,15 @@ class Run:
         return check(diff == 0, f"{what}: screen equals gallery {scene}" +
                      ("" if diff == 0 else f" ({diff} differ, see {shot})"))
 
-    def answer_frame(self, device):
-        """The frame the host's build of the app shows after PROMPT was answered with ANSWER,
+    def answer_frame(self, device, prompt=PROMPT):
+        """The frame the host's build of the app shows after prompt was answered with ANSWER,
         on the same device with the same settings and the same failing speech."""
         with tempfile.TemporaryDirectory(prefix="zanli-answer-") as root:
             root = Path(root)
             for sub in ("tmp", "app", "sysroot/etc"):
                 (root / sub).mkdir(parents=True)
-            (root / "sysroot/etc/trimui_device.txt").write_text(device[3])
+            if device[3] is not None:
+                (root / "sysroot/etc/trimui_device.txt").write_text(device[3])
             (root / "app/settings.json").write_text(json.dumps(SETTINGS, indent=2))
             png = root / "frame.png"
             closed = "http://127.0.0.1:9"
@@ -580,6 +590,8 @@ class Run:
                        ZANLI_LOCAL_MANIFEST_URL=closed + "/ota.json", ZANLI_TTS_ENDPOINT=closed,
                        ZANLI_OPENAI_BASE_URL=closed + "/v1",
                        ZANLI_GEMINI_API_ROOT=f"http://127.0.0.1:{self.server.port}")
+            if device[3] is None:
+                env["ZANLI_CONSOLE"] = device[0]
             app = subprocess.Popen([str(HOST_APP)], cwd=root / "app", env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
@@ -587,7 +599,7 @@ class Run:
                 while not png.exists() and time.monotonic() < deadline:
                     time.sleep(0.1)
                 asked = len(self.server.prompts)
-                (root / "tmp/zanli_ai_cmd.part").write_text("ask:" + PROMPT)
+                (root / "tmp/zanli_ai_cmd.part").write_text("ask:" + prompt)
                 os.rename(root / "tmp/zanli_ai_cmd.part", root / "tmp/zanli_ai_cmd")
                 while len(self.server.prompts) == asked and time.monotonic() < deadline:
                     time.sleep(0.1)
@@ -610,18 +622,18 @@ class Run:
                              "\";; *zanli-ai*) echo \"@@OUT $e -\";; esac; done", 120)
         return [line.split() for line in out]
 
-    def press_menu_until(self, guest, pattern, since):
+    def press_menu_until(self, guest, pattern, since, menu=PAD_MENU):
         """The match of pattern after MENU, or None. The app ignores MENU in its first seconds
         (a press held from the launcher), so the press is repeated."""
         for _ in range(4):
-            guest.pad(PAD_MENU)
+            guest.pad(menu)
             _, found = guest.wait_line(pattern, 5 * self.slow, since)
             if found:
                 return found
         return None
 
-    def clean_exit(self, guest, device, since):
-        found = self.press_menu_until(guest, r"@@LAUNCH-EXIT (\d+)", since)
+    def clean_exit(self, guest, device, since, menu=PAD_MENU):
+        found = self.press_menu_until(guest, r"@@LAUNCH-EXIT (\d+)", since, menu)
         check(found is not None and found.group(1) == "0",
               f"MENU ends the app and launch.sh with status 0 (got {found and found.group(1)})")
         check(self.running_programs(guest) == [], "no zanli-ai process left after launch.sh")
@@ -721,6 +733,53 @@ class Run:
             guest.pad(PAD_B)
             self.expect_screen(guest, "chat_empty", device, f"{label} gamepad B goes back")
             self.clean_exit(guest, device, 0)
+        finally:
+            guest.kill()
+            log(f"  cycle: {time.monotonic() - t0:.1f} s")
+
+    def h700(self):
+        """An H700 console under muOS at 640 x 480, detected from muOS's board file: its own key
+        codes drive the screens and a prompt typed on the on-screen keyboard, its volume keys are
+        left to the firmware, and its MENU (354) ends the app."""
+        device, keys = H700, H700_KEYS
+        label = f"[{self.arch_name} h700 {device[1]}x{device[2]}]"
+        log(f"{label} boot")
+        t0 = time.monotonic()
+        guest, _, _ = self.start(self.out / "h700", device, server_port=self.server.port)
+        try:
+            if not check(guest.boot(60 * self.slow), f"{label} guest ready"):
+                return
+            self.expect_screen(guest, "chat_empty", device, f"{label} first frame", 40)
+            # The gallery's keyboard has its cursor on "r": down once, right three times.
+            guest.pad(keys["x"], keys["down"], keys["right"], keys["right"], keys["right"])
+            self.expect_screen(guest, "keyboard_placeholder", device,
+                               f"{label} X (307) opens the keyboard, arrows move")
+            guest.pad(keys["b"])
+            self.expect_screen(guest, "chat_empty", device, f"{label} B (305) goes back")
+            # The volume is the firmware's: its file is not the app's to write.
+            guest.pad(keys["volume_up"])
+            time.sleep(1)
+            _, out = guest.shell("sed 's/^/@@OUT /' /mnt/UDISK/system.json")
+            try:
+                system = json.loads("\n".join(out))
+            except ValueError:
+                system = None
+            check(system == SYSTEM_JSON, f"{label} volume up leaves system.json alone ({system})")
+            # "hi" typed on the keyboard and sent; the cursor is still on "r".
+            asked = len(self.server.prompts)
+            guest.pad(keys["x"], keys["down"], keys["right"], keys["right"], keys["a"],
+                      keys["up"], keys["right"], keys["right"], keys["a"],
+                      keys["down"], keys["down"], keys["down"], keys["a"])
+            deadline = time.monotonic() + 60 * self.slow
+            while len(self.server.prompts) == asked and time.monotonic() < deadline:
+                time.sleep(0.2)
+            check(any("hi" in p for p in self.server.prompts[asked:]),
+                  f"{label} the prompt typed with A (304) and SEND reaches the chat service")
+            shot = self.out / f"{self.arch_name}-h700-ask.ppm"
+            diff = guest.wait_screen(self.answer_frame(device, "hi"), 30 * self.slow, shot)
+            check(diff == 0, f"{label} the answer is shown: the screen equals the host's frame" +
+                  ("" if diff == 0 else f" ({diff} differ, see {shot})"))
+            self.clean_exit(guest, device, 0, menu=keys["menu"])
         finally:
             guest.kill()
             log(f"  cycle: {time.monotonic() - t0:.1f} s")
@@ -946,12 +1005,14 @@ def main():
     parser.add_argument("--cuts", type=int, default=5, help="power cuts per architecture")
     parser.add_argument("--no-build", action="store_true",
                         help="use dist/zanli-ai and the gallery tool as they are")
-    parser.add_argument("--only", choices=["ui", "trial", "cuts"], action="append",
-                        help="run only these scenarios (default: all)")
+    parser.add_argument("--only", choices=["ui", "h700", "trial", "cuts"], action="append",
+                        help="run only these scenarios (default: all; ui includes h700)")
     parser.add_argument("--seed", type=int, default=None,
                         help="replays a run's cut moments (also ZANLI_TEST_SEED)")
     args = parser.parse_args()
     only = set(args.only or ["ui", "trial", "cuts"])
+    if "ui" in only:
+        only.add("h700")
     if args.seed is None and os.environ.get("ZANLI_TEST_SEED"):
         args.seed = int(os.environ["ZANLI_TEST_SEED"])
     seed = args.seed if args.seed is not None else random.randrange(1 << 30)
@@ -997,6 +1058,8 @@ def main():
                 runner.ui(other, pan=True)
                 # One smaller screen per architecture, to keep the run short.
                 runner.other_size(SMALL_SCREENS[name])
+            if "h700" in only and name == "aarch64":
+                runner.h700()
             if "trial" in only and ARCHES[name]["bits"] == 64:
                 runner.trial(main_device, server, server_dir)
             if "cuts" in only and args.cuts > 0:

@@ -5,7 +5,12 @@
 #   "<id> <shell command>"   answered by "@@END <id> <status>"; output lines the host reads
 #                            start with "@@OUT "
 stty -echo 2>/dev/null
-cp /host/trimui_device.txt /etc/trimui_device.txt
+# A TrimUI console has its device file; an H700 console under muOS has muOS's board file.
+[ -f /host/trimui_device.txt ] && cp /host/trimui_device.txt /etc/trimui_device.txt
+if [ -f /host/muos_board ]; then
+  mkdir -p /opt/muos/device/config/board
+  cp /host/muos_board /opt/muos/device/config/board/name
+fi
 
 mkfifo /tmp/pad
 /host/guest_tool pad /tmp/pad &

@@ -1,6 +1,7 @@
 // Small helpers run inside the test guest (static, built with the ARM cross compilers):
 //   guest_tool pad FIFO   makes a gamepad with uinput, then presses and releases every key code
-//                         read from FIFO, one decimal code per line
+//                         read from FIFO, one decimal code per line (any code up to KEY_MAX:
+//                         the H700 consoles' MENU is 354)
 //   guest_tool pan [N]    pans /dev/fb0 to page N (default 1, the second), as a firmware might
 //                         leave it; "put" instead of "pan" does it with FBIOPUT_VSCREENINFO
 //   guest_tool crash      exits with status 101 (also when installed as a program)
@@ -30,7 +31,7 @@ static int pad(const char* fifo) {
   }
   ioctl(fd, UI_SET_EVBIT, EV_KEY);
   ioctl(fd, UI_SET_EVBIT, EV_SYN);
-  for (int code = 1; code < 0x150; ++code) ioctl(fd, UI_SET_KEYBIT, code);
+  for (int code = 1; code < KEY_CNT; ++code) ioctl(fd, UI_SET_KEYBIT, code);
   struct uinput_setup setup;
   memset(&setup, 0, sizeof setup);
   setup.id.bustype = BUS_VIRTUAL;
@@ -52,7 +53,7 @@ static int pad(const char* fifo) {
     char line[32];
     while (fgets(line, sizeof line, in)) {
       int code = atoi(line);
-      if (code <= 0 || code >= 0x150) continue;
+      if (code <= 0 || code >= KEY_CNT) continue;
       emit(fd, EV_KEY, code, 1);
       emit(fd, EV_SYN, SYN_REPORT, 0);
       usleep(50000);
