@@ -11,6 +11,11 @@
 PAK_DIR="$(cd "$(dirname "$0")" && pwd)" || exit 1
 # The app's settings and update paths follow the pak, not a stock install that may also be here.
 export ZANLI_APP_DIR="$PAK_DIR"
+# The firmware tells the Brick from the Smart Pro by DEVICE; the app reads the stock firmware's
+# name for it when the device file is missing.
+if [ -z "$TRIMUI_DEVICE" ] && [ -n "$DEVICE" ]; then
+  export TRIMUI_DEVICE="$DEVICE"
+fi
 
 LOG_DIR="${LOGS_PATH:-${USERDATA_PATH:-$PAK_DIR}/logs}"
 mkdir -p "$LOG_DIR" 2>/dev/null

@@ -87,6 +87,7 @@ class FirmwareZips : public ::testing::Test {
     for (const char* bits : {"64", "32"}) {
       test::write_script(app + "/bin/zanli-ai-native" + std::string(bits),
                          "echo \"app started in $(pwd) for ${ZANLI_APP_DIR:-stock}\"\n"
+                         "echo \"console ${TRIMUI_DEVICE:-unnamed}\"\n"
                          "echo '{}' > settings.json\n"
                          "exit 0");
       test::write_script(app + "/bin/zanli-ai-runner" + std::string(bits),
@@ -178,6 +179,9 @@ TEST_F(FirmwareZips, EachLauncherRunsTheAppAndStopsTheDaemonWritingOnlyWhereItMa
         firmware.log.empty() ? output : read_file(card.file(firmware.log)).value_or("");
     EXPECT_NE(log_text.find(expected_app_line), std::string::npos) << log_text;
     EXPECT_NE(log_text.find("runner --www-dir " + app + "/www"), std::string::npos) << log_text;
+    // NextUI names the console in DEVICE; the app reads the stock firmware's name for it.
+    const std::string console = firmware.name == "nextui" ? "brick" : "unnamed";
+    EXPECT_NE(log_text.find("console " + console + "\n"), std::string::npos) << log_text;
     if (!firmware.log.empty()) {
       EXPECT_EQ(output, "");
     }

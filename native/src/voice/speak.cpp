@@ -116,6 +116,8 @@ std::string speaker_off_script() {
 
 // Returns true when the job is over (played, or stopped).
 bool play_on_bluetooth(const SpeechJob& job) {
+  // A console whose firmware names no headset file (the H700 family) plays on ALSA's default.
+  if (chosen_device().firmware.bluetooth_address.empty()) return false;
   if (!file_exists(bluetooth_address_file())) return false;
   const std::string address = trim_copy(read_file(bluetooth_address_file()).value_or(""));
   std::vector<std::string> sinks;
