@@ -4,8 +4,8 @@
 # GRID: ZANLI AI
 #
 # Starts zanli-ai as a muOS application (MUOS/application/zanli-ai). muOS passes the folder as
-# $1. Its frontend waits while an application runs; the process registered as the foreground
-# process is the one muOS stops on shutdown and suspend. The app's own start script (app-loop,
+# $1, and takes the process registered as the foreground process for the running application.
+# The app's own start script (app-loop,
 # the same one the stock firmware runs) starts the daemon and the app, restarts the app after an
 # update and stops the daemon when the app ends.
 #
@@ -19,6 +19,7 @@ TMP_DIR="${ZANLI_TMP_DIR:-/tmp}"
 
 FUNC="${ZANLI_SYSROOT}/opt/muos/script/var/func.sh"
 if [ -f "$FUNC" ]; then
+  # shellcheck source=/dev/null
   . "$FUNC"
   # Tells the frontend that an application, not a content launch, took the screen.
   echo app > "$TMP_DIR/act_go"
