@@ -5,9 +5,8 @@
 #
 # Starts zanli-ai as a muOS application (MUOS/application/zanli-ai). muOS passes the folder as
 # $1, and takes the process registered as the foreground process for the running application.
-# The app's own start script (app-loop,
-# the same one the stock firmware runs) starts the daemon and the app, restarts the app after an
-# update and stops the daemon when the app ends.
+# The app's own start script (app-loop, the same one the stock firmware runs) starts the daemon
+# and the app, restarts the app after an update and stops the daemon when the app ends.
 #
 # Settings stay in this folder; the output of both programs goes to muOS's log folder beside
 # its application folder (MUOS/log). Nothing else on the card is written.
