@@ -3,6 +3,7 @@
 // Wi-Fi off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -15,9 +16,12 @@
 #include "device/consoles.h"
 #include "device/firmware_manners.h"
 #include "files/files.h"
+#include "graphics/text.h"
 #include "input/input_event.h"
 #include "jobs/job_bodies.h"
 #include "screens/apply_button.h"
+#include "screens/draw_frame.h"
+#include "screens/gallery_scenes.h"
 #include "state/app_state.h"
 #include "state/frame_key.h"
 #include "support/process.h"
@@ -298,6 +302,23 @@ TEST(MinUIManners, WithoutASleepProgramPowerBlanksTheScreenUntilTheNextKey) {
   EXPECT_EQ(c.state.screen, Screen::Chat);
   c.press(X);
   EXPECT_EQ(c.state.screen, Screen::Keyboard);
+}
+
+TEST(MinUIManners, ABlankedScreenIsBlackEverywhere) {
+  Framebuffer fb = make_offscreen_framebuffer(640, 480);
+  Result<Graphics> graphics = create_graphics(fb);
+  ASSERT_TRUE(graphics);
+  ScreenRenderer renderer(*graphics);
+  AppState state;
+  prepare_gallery_state(state, 640, 480, true);
+  auto all_black = [&fb] {
+    return std::all_of(fb.pixels.begin(), fb.pixels.end(), [](Color c) { return c == 0xFF000000; });
+  };
+  renderer.draw(state);
+  ASSERT_FALSE(all_black());
+  state.screen_blanked = true;
+  renderer.draw(state);
+  EXPECT_TRUE(all_black());
 }
 
 TEST(MinUIManners, OnTheStockFirmwarePowerDoesNothing) {
