@@ -1,5 +1,8 @@
 #include "device/device_profile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,6 +38,14 @@ const DeviceDescription* from_muos_board(std::string_view board) {
   if (to_lower(trim(board)).starts_with("tui")) return &smart_pro_description();
   if (names_an_h700(board)) return &h700_description();
   return nullptr;
+}
+
+// The frame surface's own test for simulator mode: the device cannot be opened for writing.
+bool frame_buffer_opens() {
+  const int fd = ::open(sysroot_path("/dev/fb0").c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 std::optional<std::string> read_clue(std::string_view path) {
@@ -87,7 +98,7 @@ const DeviceDescription& detect_device_profile() {
 
 const DeviceDescription& startup_device_profile() {
   const std::string& name = overrides().console;
-  const bool simulator = simulator_forced() || !file_exists(sysroot_path("/dev/fb0"));
+  const bool simulator = simulator_forced() || !frame_buffer_opens();
   if (!simulator || name.empty()) return detect_device_profile();
   if (const DeviceDescription* device = description_by_name(name)) return *device;
   std::printf("[Native] ZANLI_CONSOLE=%s names no console (brick, smartpro, h700); detecting it.\n",
