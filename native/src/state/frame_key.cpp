@@ -17,6 +17,9 @@ bool pair_fields(Key& key, const AppState& state, Pair pair) {
          pair(key.key_col, state.keyboard.key_col) &&
          pair(key.input_text, state.keyboard.input_text) && pair(key.messages, state.messages) &&
          pair(key.thinking, state.thinking) && pair(key.transcribing, state.transcribing) &&
+         pair(key.answer_stream, state.answer_stream) &&
+         pair(key.last_stream_id, state.last_stream_id) &&
+         pair(key.answer_speech, state.answer_speech) &&
          pair(key.recording, recording.has_value()) &&
          pair(key.recorder_running, recording && recording->process.has_value()) &&
          pair(key.recording_started, recording ? recording->started : Instant{}) &&
