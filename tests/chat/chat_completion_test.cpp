@@ -69,7 +69,8 @@ TEST_F(ChatTest, OpenAiRequestIsOneExactPostWithBearerKey) {
   EXPECT_EQ(request.header("authorization"), "Bearer sk-from-api-key");
   EXPECT_EQ(request.body,
             R"({"max_completion_tokens":2048,"messages":[{"content":"Be brief.","role":"system"},)"
-            R"({"content":"2+2?","role":"user"}],"model":"gpt-4o-mini","stream":true,"temperature":0.7})");
+            R"({"content":"2+2?","role":"user"}],"model":"gpt-4o-mini","stream":true,)"
+            R"("temperature":0.7})");
 }
 
 TEST_F(ChatTest, OpenAiFormModelAndBaseUrlFollowTheProvider) {
@@ -144,7 +145,8 @@ TEST_F(ChatTest, TenEntryConversationSendsEntriesFourToNineThenThePromptOnce) {
             R"({"content":"m4","role":"assistant"},{"content":"m5","role":"user"},)"
             R"({"content":"m6","role":"system"},{"content":"m7","role":"user"},)"
             R"({"content":"m8","role":"assistant"},{"content":"m9","role":"user"},)"
-            R"({"content":"prompt","role":"user"}],"model":"gpt-4o-mini","stream":true,"temperature":0.7})");
+            R"({"content":"prompt","role":"user"}],"model":"gpt-4o-mini","stream":true,)"
+            R"("temperature":0.7})");
 }
 
 TEST_F(ChatTest, Gemini503OnEveryModelWalksTheChainAndReportsTheAskedModelsFailure) {
