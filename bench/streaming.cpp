@@ -106,9 +106,12 @@ void print_piece_ratio() {
 void print_arrival_to_frame() {
   FrameRig rig(W, H, streaming_transcript);
   AppState& s = rig.state();
+  s.clock = AppClock{};  // the gallery's picture clock stands still; the loop needs real time
   EventSources sources;
+  // Files no one writes, in a folder that exists: the wait watches them and the wakeup.
+  sources.settings_path = "/tmp/zanli-bench-streaming-settings.json";
+  sources.command_path = "/tmp/zanli-bench-streaming-command";
   sources.wakeup = s.channels.wakeup;
-  sources.open_inotify = [] { return -1; };
   EventWait wait(std::move(sources));
 
   constexpr int PIECES = 200;

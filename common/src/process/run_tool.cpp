@@ -197,10 +197,6 @@ std::string ToolOutput::stdout_text() const {
 RunResult run_tool(const std::string& program, const std::vector<std::string>& args,
                    const RunOptions& given_options) {
   RunOptions options = given_options;
-  // Ending the run early kills the whole group, as a deadline does.
-  if ((options.stall_timeout || options.cancel) && !options.process_group) {
-    options.process_group = 0;
-  }
   if (options.deadline) {
     if (deadline_passed(options.deadline)) {
       ToolOutput skipped;

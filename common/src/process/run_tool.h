@@ -71,7 +71,8 @@ struct RunOptions {
   // and is not kept in ToolOutput::stdout_bytes. max_stdout_bytes still counts every byte.
   std::function<void(std::string_view piece)> on_stdout;
   // When set (run_tool only): this long without a byte on standard output kills the program as
-  // stalled, counted from its start.
+  // stalled, counted from its start. Like cancel, it kills the program's process group when
+  // process_group gives it one, else the program alone.
   std::optional<std::chrono::milliseconds> stall_timeout;
   // When set (run_tool only): another thread sets it to true to kill the program; it is looked
   // at least every CANCEL_CHECK_INTERVAL.

@@ -36,13 +36,43 @@ bool pair_fields(Key& key, const AppState& state, Pair pair) {
          pair(key.app_started_at, state.app_started_at) && pair(key.running, state.running);
 }
 
+template <class T>
+bool same_value(const T& held, const T& value) {
+  return held == value;
+}
+
+// The newest entries are the ones that change (an answer growing in the last one): looked at
+// first, so a changed transcript is found at once however long it is.
+bool same_value(const std::vector<ChatMessage>& held, const std::vector<ChatMessage>& value) {
+  if (held.size() != value.size()) return false;
+  for (std::size_t i = value.size(); i-- > 0;) {
+    if (!(held[i] == value[i])) return false;
+  }
+  return true;
+}
+
+template <class T>
+void take_value(T& held, const T& value) {
+  if (!(held == value)) held = value;
+}
+
+// Only the entries that changed are copied: a growing answer costs its own bytes, not the
+// transcript's.
+void take_value(std::vector<ChatMessage>& held, const std::vector<ChatMessage>& value) {
+  held.resize(value.size());
+  for (std::size_t i = value.size(); i-- > 0;) {
+    if (!(held[i] == value[i])) held[i] = value[i];
+  }
+}
+
 bool key_matches(const FrameKey& key, const AppState& state) {
-  return pair_fields(key, state, [](const auto& held, const auto& value) { return held == value; });
+  return pair_fields(key, state,
+                     [](const auto& held, const auto& value) { return same_value(held, value); });
 }
 
 void update_key(FrameKey& key, const AppState& state) {
   pair_fields(key, state, [](auto& held, const auto& value) {
-    if (!(held == value)) held = value;  // a long transcript is compared, not copied again
+    take_value(held, value);  // a long transcript is compared, not copied again
     return true;
   });
 }
