@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chat/stream_reply.h"
+#include "conversation/answer_speech.h"
 #include "conversation/conversation_state.h"
 #include "jobs/job_bodies.h"
 #include "loop_fixture.h"
@@ -133,6 +134,28 @@ TEST_F(StreamLoopTest, SpeechStartsAtTheFirstSentenceAndSpeaksEverythingOnce) {
   };
   wait_until([&] { return all_spoken().size() >= 38; }, 10s);
   EXPECT_EQ(all_spoken(), "First sentence. Second one! Third part");
+}
+
+TEST(SpokenSentences, EndAtASentenceMarkFollowedBySpaceOrAtALineBreak) {
+  struct Case {
+    std::string text;
+    std::size_t from;
+    std::string spoken;  // the text up to the end found
+  };
+  const std::vector<Case> cases = {
+      {"Hello there. Wor", 0, "Hello there."},
+      {"One! Two? Thr", 0, "One! Two?"},
+      {"Pi is 3.14 and", 0, ""},  // a point inside a number ends nothing
+      {"Done.", 0, ""},           // the next piece may go on: "Done.5"
+      {"A list:\n- item", 0, "A list:\n"},
+      {"\u4F60\u597D\u3002\u518D", 0, "\u4F60\u597D\u3002"},  // no space after a wide stop
+      {"First. Second. Thi", 7, "First. Second."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.text.substr(0, spoken_sentences_end(c.text, c.from)),
+              c.spoken.empty() ? c.text.substr(0, c.from) : c.spoken)
+        << c.text;
+  }
 }
 
 }  // namespace
