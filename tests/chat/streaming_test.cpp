@@ -13,6 +13,7 @@
 #include "chat/chat_completion.h"
 #include "chat/stream_reply.h"
 #include "chat_fixture.h"
+#include "errors/classify_error.h"
 #include "support/paced_server.h"
 #include "support/wait.h"
 
@@ -157,6 +158,27 @@ TEST_F(StreamingTest, AnErrorBeforeAnyTextStillWalksTheModelChain) {
   point_at(server);
   EXPECT_EQ(chat_completion(gemini(), {}, "hi", options), ChatResult::answer("Third."));
   EXPECT_EQ(server.request_count(), 3u);
+}
+
+TEST_F(StreamingTest, APromptDeclinedBeforeAnyTextIsHandledAsAWholeReplyWas) {
+  struct Case {
+    const char* name;
+    std::string event;
+    ChatResult expected;
+  };
+  const std::vector<Case> cases = {
+      {"blocked prompt", "data: {\"promptFeedback\":{\"blockReason\":\"SAFETY\"}}\r\n\r\n",
+       ChatResult::answer("", prompt_blocked_message("SAFETY"))},
+      {"safety before text", gemini_event("", "SAFETY"),
+       ChatResult::answer("", answer_stop_line("SAFETY", ""))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PacedServer server({{200, "text/event-stream", {{0ms, c.event}}}});
+    point_at(server);
+    EXPECT_EQ(chat_completion(gemini(), {}, "hi", options), c.expected);
+    EXPECT_EQ(server.request_count(), 1u) << "every model would decline it alike";
+  }
 }
 
 TEST_F(StreamingTest, AStallBeforeAnyTextIsAPlainFailure) {
