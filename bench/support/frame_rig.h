@@ -59,6 +59,9 @@ class FrameRig {
     benchmark::ClobberMemory();
   }
 
+  // The state the frames are drawn from, for benchmarks that change it between frames.
+  AppState& state() { return state_; }
+
  private:
   Framebuffer fb_;
   std::vector<std::uint8_t> device_;

@@ -194,29 +194,35 @@ TEST_F(LoopTest, FailuresBecomeAssistantEntriesWithTheirTexts) {
   EXPECT_TRUE(jobs.spoken().empty());
 }
 
-TEST_F(LoopTest, TwoPromptsRunTwoJobsAndTheFirstAnswerClearsThinking) {
+TEST_F(LoopTest, ASecondPromptStopsTheAnswerStillComingAndOnlyItsOwnAnswerIsShown) {
   state.settings.voice_output = false;
   send_prompt(state, "first");
   send_prompt(state, "second");
   ASSERT_TRUE(wait_until([&] { return jobs.chats().size() == 2; }));
-  // Each job got the transcript as it was when its prompt was sent.
+  // Each job got the transcript as it was when its prompt was sent: the first answer was stopped
+  // before the second prompt and says so.
   for (const ChatJobInput& input : jobs.chats()) {
     EXPECT_EQ(input.transcript.back(), (ChatMessage{"user", input.prompt}));
-    EXPECT_EQ(input.transcript.size(), input.prompt == "first" ? 1u : 2u);
+    EXPECT_EQ(input.transcript.size(), input.prompt == "first" ? 1u : 3u);
+    // The first request is ended; the jobs' threads may have started in either order.
+    EXPECT_EQ(input.stop->load(), input.prompt == "first");
   }
+  EXPECT_EQ(state.messages[1], (ChatMessage{"assistant", "[Answer stopped.]", 0}));
+  EXPECT_EQ(state.messages[0].said(), "") << "the stopped prompt is no history";
   EXPECT_TRUE(state.thinking);
   jobs.open_gate();
   ASSERT_TRUE(wait_until([&] {
     frame();
     return !state.thinking;
   }));
-  EXPECT_EQ(state.messages.size(), 3u);
+  // Both results have come; the stopped one's changes nothing.
   ASSERT_TRUE(wait_until([&] {
     frame();
-    return state.messages.size() == 4;
+    return !state.channels.chat.has_pending() && state.messages.size() == 4;
   }));
-  EXPECT_EQ(state.messages[2].role, "assistant");
-  EXPECT_EQ(state.messages[3].role, "assistant");
+  for (int i = 0; i < 3; ++i) frame();
+  ASSERT_EQ(state.messages.size(), 4u);
+  EXPECT_EQ(state.messages[3], (ChatMessage{"assistant", "answer to second"}));
 }
 
 // A program standing in for a speech player: leader of its own process group, recorded the way

@@ -62,7 +62,7 @@ forEachEngine((engine) => {
       await page.waitForSelector('#ask-result.ok');
       const request = await waitFor('the chat request', () =>
         gemini.requests.find((r) => r.body.includes('Hello from the phone')), 60000);
-      assert.equal(request.url, '/v1beta/models/gemini-3.8-flash:generateContent');
+      assert.equal(request.url, '/v1beta/models/gemini-3.8-flash:streamGenerateContent?alt=sse');
       assert.equal(request.headers['x-goog-api-key'], KEY);
       await page.close();
     } catch (e) {

@@ -90,7 +90,7 @@ TEST_F(AppChatTest, AskCommandMakesOneWellFormedRequest) {
   ASSERT_TRUE(app->wait_for_output("[Speech] Fetching 1 chunks for TTS", 60s)) << app->output();
   const auto requests = chat_requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].target, "/v1beta/models/gemini-3.8-flash:generateContent");
+  EXPECT_EQ(requests[0].target, "/v1beta/models/gemini-3.8-flash:streamGenerateContent?alt=sse");
   EXPECT_EQ(requests[0].header("x-goog-api-key"), "AIzaSyAPPTESTKEY");
   EXPECT_EQ(requests[0].body, R"({"contents":[{"parts":[{"text":"What is 2+2?"}],"role":"user"}],)"
                               R"("generationConfig":{"maxOutputTokens":2048,"temperature":0.7},)"
@@ -110,7 +110,7 @@ TEST_F(AppChatTest, AfterTheBuiltInNamesAreRetiredTheHealedModelIsAskedFromThenO
           R"(["generateContent","countTokens"]},{"name":"models/gemini-embedding-001",)"
           R"("supportedGenerationMethods":["embedContent"]}]})");
     }
-    if (request.path() == "/v1beta/models/gemini-4.1-flash:generateContent") {
+    if (request.path() == "/v1beta/models/gemini-4.1-flash:streamGenerateContent") {
       return json_answer(gemini_text_answer("Four"));
     }
     return json_answer(
@@ -132,14 +132,14 @@ TEST_F(AppChatTest, AfterTheBuiltInNamesAreRetiredTheHealedModelIsAskedFromThenO
   EXPECT_FALSE(file_exists(working_dir.file("settings.json")));
   const auto first = gemini.requests();
   ASSERT_EQ(first.size(), 3u);
-  EXPECT_EQ(first[0].path(), "/v1beta/models/gemini-3.8-flash:generateContent");
+  EXPECT_EQ(first[0].path(), "/v1beta/models/gemini-3.8-flash:streamGenerateContent");
   EXPECT_EQ(first[1].path(), "/v1beta/models");
-  EXPECT_EQ(first[2].path(), "/v1beta/models/gemini-4.1-flash:generateContent");
+  EXPECT_EQ(first[2].path(), "/v1beta/models/gemini-4.1-flash:streamGenerateContent");
 
   // The running app adopts the repaired file, so the next prompt asks the new model only.
   send_command("ask:And 3+3?");
   ASSERT_TRUE(gemini.wait_for_requests(4, 60s));
-  EXPECT_EQ(chat_requests().back().path(), "/v1beta/models/gemini-4.1-flash:generateContent");
+  EXPECT_EQ(chat_requests().back().path(), "/v1beta/models/gemini-4.1-flash:streamGenerateContent");
 
   // Start-up repair keeps a Gemini name it does not know, so a restart does not bring the
   // retired one back.
@@ -148,7 +148,7 @@ TEST_F(AppChatTest, AfterTheBuiltInNamesAreRetiredTheHealedModelIsAskedFromThenO
   app = start_app();
   send_command("ask:And 4+4?");
   ASSERT_TRUE(gemini.wait_for_requests(5, 60s));
-  EXPECT_EQ(chat_requests().back().path(), "/v1beta/models/gemini-4.1-flash:generateContent");
+  EXPECT_EQ(chat_requests().back().path(), "/v1beta/models/gemini-4.1-flash:streamGenerateContent");
   EXPECT_EQ(saved_settings().model, "gemini-4.1-flash");
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(gemini.request_count(), 5u);

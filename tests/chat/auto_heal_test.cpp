@@ -72,12 +72,12 @@ TEST_F(AutoHealTest, RetiredGeminiModelIsReplacedFromTheNativeListingAndAskedOnc
   EXPECT_EQ(result, ChatResult::answer("healed"));
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 3u);
-  EXPECT_EQ(requests[0].path(), "/v1beta/models/gemini-3.7-flash:generateContent");
+  EXPECT_EQ(requests[0].path(), "/v1beta/models/gemini-3.7-flash:streamGenerateContent");
   EXPECT_EQ(requests[1].method, "GET");
   EXPECT_EQ(requests[1].path(), "/v1beta/models");
   EXPECT_EQ(requests[1].header("x-goog-api-key"), "AIzaSyTESTKEY123");
   EXPECT_EQ(requests[1].header("authorization"), "");
-  EXPECT_EQ(requests[2].path(), "/v1beta/models/gemini-3.8-flash:generateContent");
+  EXPECT_EQ(requests[2].path(), "/v1beta/models/gemini-3.8-flash:streamGenerateContent");
   const auto lines = progress_lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0].starts_with("[Auto-Heal] Model error detected: ")) << lines[0];

@@ -40,7 +40,7 @@ TEST_F(ChatTest, GeminiRequestIsOneExactPostAndTheAnswerIsTrimmed) {
   ASSERT_EQ(server.request_count(), 1u);
   const RecordedRequest request = server.requests()[0];
   EXPECT_EQ(request.method, "POST");
-  EXPECT_EQ(request.target, "/v1beta/models/gemini-3.8-flash:generateContent");
+  EXPECT_EQ(request.target, "/v1beta/models/gemini-3.8-flash:streamGenerateContent?alt=sse");
   EXPECT_EQ(request.header("x-goog-api-key"), "AIzaSyTESTKEY123");
   EXPECT_EQ(request.header("content-type"), "application/json");
   EXPECT_EQ(request.header("authorization"), "");
@@ -69,7 +69,8 @@ TEST_F(ChatTest, OpenAiRequestIsOneExactPostWithBearerKey) {
   EXPECT_EQ(request.header("authorization"), "Bearer sk-from-api-key");
   EXPECT_EQ(request.body,
             R"({"max_completion_tokens":2048,"messages":[{"content":"Be brief.","role":"system"},)"
-            R"({"content":"2+2?","role":"user"}],"model":"gpt-4o-mini","temperature":0.7})");
+            R"({"content":"2+2?","role":"user"}],"model":"gpt-4o-mini","stream":true,)"
+            R"("temperature":0.7})");
 }
 
 TEST_F(ChatTest, OpenAiFormModelAndBaseUrlFollowTheProvider) {
@@ -144,7 +145,8 @@ TEST_F(ChatTest, TenEntryConversationSendsEntriesFourToNineThenThePromptOnce) {
             R"({"content":"m4","role":"assistant"},{"content":"m5","role":"user"},)"
             R"({"content":"m6","role":"system"},{"content":"m7","role":"user"},)"
             R"({"content":"m8","role":"assistant"},{"content":"m9","role":"user"},)"
-            R"({"content":"prompt","role":"user"}],"model":"gpt-4o-mini","temperature":0.7})");
+            R"({"content":"prompt","role":"user"}],"model":"gpt-4o-mini","stream":true,)"
+            R"("temperature":0.7})");
 }
 
 TEST_F(ChatTest, Gemini503OnEveryModelWalksTheChainAndReportsTheAskedModelsFailure) {
@@ -162,9 +164,9 @@ TEST_F(ChatTest, Gemini503OnEveryModelWalksTheChainAndReportsTheAskedModelsFailu
   EXPECT_TRUE(result.text.starts_with("⚠️ AI service temporarily under high load"));
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 3u);
-  EXPECT_EQ(requests[0].path(), "/v1beta/models/gemini-3.5-flash-lite:generateContent");
-  EXPECT_EQ(requests[1].path(), "/v1beta/models/gemini-3.8-flash:generateContent");
-  EXPECT_EQ(requests[2].path(), "/v1beta/models/gemini-3.7-flash:generateContent");
+  EXPECT_EQ(requests[0].path(), "/v1beta/models/gemini-3.5-flash-lite:streamGenerateContent");
+  EXPECT_EQ(requests[1].path(), "/v1beta/models/gemini-3.8-flash:streamGenerateContent");
+  EXPECT_EQ(requests[2].path(), "/v1beta/models/gemini-3.7-flash:streamGenerateContent");
   EXPECT_EQ(requests[0].body, requests[2].body);
   // The service's own words go to the log only.
   std::vector<std::string> fallbacks;
@@ -451,7 +453,7 @@ TEST_F(ChatTest, KeyIsInNoCommandLineWhileRequestsAreInFlight) {
   EXPECT_EQ(gemini_result, ChatResult::answer("g"));
   EXPECT_EQ(openai_result, ChatResult::answer("o"));
   const auto requests = server.requests();
-  EXPECT_EQ(requests[0].query(), "");
+  EXPECT_EQ(requests[0].query(), "alt=sse");
   EXPECT_EQ(requests[0].header("x-goog-api-key"), gemini_key);
   EXPECT_EQ(requests[1].header("authorization"), "Bearer " + openai_key);
 }

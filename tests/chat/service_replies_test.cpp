@@ -519,7 +519,7 @@ TEST_F(ServiceRepliesTest, AGemmaModelGetsTheSystemPromptInItsFirstTurn) {
             ChatResult::answer("Hi."));
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].path(), "/v1beta/models/gemma-3-27b-it:generateContent");
+  EXPECT_EQ(requests[0].path(), "/v1beta/models/gemma-3-27b-it:streamGenerateContent");
   EXPECT_EQ(requests[0].body,
             R"({"contents":[{"parts":[{"text":"Be brief.\n\nearlier"}],"role":"user"},)"
             R"({"parts":[{"text":"answer"}],"role":"model"},)"
@@ -568,12 +568,13 @@ void expect_valid_openai_body(const std::string& body, bool to_openai) {
   const json document = json::parse(body);
   for (const auto& [key, value] : document.items()) {
     EXPECT_TRUE((std::set<std::string>{"max_completion_tokens", "max_tokens", "messages", "model",
-                                       "temperature"}
+                                       "stream", "temperature"}
                      .count(key)))
         << key;
   }
   EXPECT_EQ(document.contains("max_completion_tokens"), to_openai);
   EXPECT_EQ(document.contains("max_tokens"), !to_openai);
+  EXPECT_EQ(document.value("stream", false), true);
   EXPECT_TRUE(document["model"].is_string());
   ASSERT_TRUE(document["messages"].is_array());
   for (const json& message : document["messages"]) {
@@ -636,7 +637,7 @@ TEST_F(ServiceRepliesTest, EveryRequestBodyKeepsToTheServicesFields) {
   ASSERT_EQ(requests.size(), 8u);
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const RecordedRequest& request = requests[i];
-    EXPECT_EQ(request.query(), "") << "no key in any URL";
+    EXPECT_EQ(request.query(), i % 4 == 0 ? "alt=sse" : "") << "no key in any URL";
     const bool blank_system = i >= 4;
     switch (i % 4) {
       case 0: {

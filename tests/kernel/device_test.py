@@ -311,16 +311,18 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
             self.update_server.count_manifest_answer()
 
     def do_POST(self):
-        """The chat service: every generateContent request gets ANSWER."""
+        """The chat service: every streamed generateContent request gets ANSWER as one event."""
         body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
-        if not re.fullmatch(r"/v1beta/models/[^/:]+:generateContent", self.path):
+        if not re.fullmatch(r"/v1beta/models/[^/:]+:streamGenerateContent\?alt=sse", self.path):
             self.send_error(404)
             return
         self.update_server.prompts.append(body.decode("utf-8", "replace"))
-        answer = json.dumps({"candidates": [{"content": {"parts": [{"text": ANSWER}],
-                                                         "role": "model"}}]}).encode()
+        event = json.dumps({"candidates": [{"content": {"parts": [{"text": ANSWER}],
+                                                        "role": "model"},
+                                            "finishReason": "STOP"}]})
+        answer = ("data: " + event + "\r\n\r\n").encode()
         self.send_response(200)
-        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Type", "text/event-stream")
         self.send_header("Content-Length", str(len(answer)))
         self.end_headers()
         self.wfile.write(answer)

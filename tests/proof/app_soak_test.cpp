@@ -40,14 +40,24 @@ void script_services(FakeHttpServer& services) {
   };
   services.on("", [reply](const RecordedRequest& request) {
     const std::string path = request.path();
-    if (path.find(":generateContent") != std::string::npos) {
+    if (path.find(":streamGenerateContent") != std::string::npos) {
       return reply(
           200,
+          "data: "
           R"({"candidates":[{"content":{"parts":[{"text":"A fake answer that is long )"
-          R"(enough to wrap over a few lines of the chat bubble. 🤖 Ünïcödé too."}]}}]})");
+          R"(enough to wrap over a few lines "}]}}]})"
+          "\r\n\r\ndata: "
+          R"({"candidates":[{"content":{"parts":[{"text":"of the chat bubble. 🤖 Ünïcödé )"
+          R"(too."}]},"finishReason":"STOP"}]})"
+          "\r\n\r\n",
+          "text/event-stream");
     }
     if (path.find("/chat/completions") != std::string::npos) {
-      return reply(200, R"({"choices":[{"message":{"content":"fake answer"}}]})");
+      return reply(200,
+                   "data: "
+                   R"({"choices":[{"delta":{"content":"fake answer"},"finish_reason":"stop"}]})"
+                   "\n\ndata: [DONE]\n\n",
+                   "text/event-stream");
     }
     if (path.find("/models") != std::string::npos) {
       return reply(200, R"({"data":[{"id":"gpt-4o-mini"}],"models":[]})");

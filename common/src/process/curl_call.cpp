@@ -117,6 +117,9 @@ RunResult run_curl(const CurlCall& call, const RunOptions& options) {
   // Reported as curl refusing to start, so every caller shows its usual failure text.
   if (!call_is_writable(call)) return RunResult::failure(StartError{EINVAL});
   std::vector<std::string> args = call.options;
+  // curl keeps what it writes into a pipe in a block buffer: a reader that wants the answer as it
+  // arrives would get it all only at the end.
+  if (options.on_stdout) args.emplace_back("--no-buffer");
   args.emplace_back("--config");
   args.emplace_back("-");
 

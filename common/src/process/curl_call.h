@@ -36,9 +36,10 @@ std::vector<std::string> curl_limit_options(const CurlLimits& limits);
 inline constexpr std::size_t MAX_REPLY_BYTES = 1024 * 1024;
 
 // Runs curl (looked up on PATH) with the call; the start error of curl is passed through. Its
-// answer is read up to options.max_stdout_bytes, MAX_REPLY_BYTES when that is 0. A call that curl
-// would read otherwise than it is written (a control character in the URL; a NUL, CR or LF in a
-// header, a form field or an option) is not run: it fails to start with EINVAL.
+// answer is read up to options.max_stdout_bytes, MAX_REPLY_BYTES when that is 0; with
+// options.on_stdout curl writes unbuffered, so each piece reaches the callback as it arrives. A
+// call that curl would read otherwise than it is written (a control character in the URL; a NUL, CR
+// or LF in a header, a form field or an option) is not run: it fails to start with EINVAL.
 RunResult run_curl(const CurlCall& call, const RunOptions& options = {});
 
 // "Failed to run curl: No such file or directory (os error 2)"

@@ -217,6 +217,27 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
   // Read both pipes (and feed stdin) together: a program that fills one pipe while we block
   // on the other would otherwise never finish.
   char buffer[65536];
+  std::size_t stdout_seen = 0;
+  Clock::time_point last_byte = Clock::now();
+  // The poll wait: up to the deadline, the stall limit or the next look at the cancel flag.
+  const auto wait_ms = [&] {
+    int wait = poll_timeout(options.deadline);
+    const auto shorten = [&wait](long long ms) {
+      const int bounded = static_cast<int>(std::clamp<long long>(ms, 0, 60000));
+      wait = wait < 0 ? bounded : std::min(wait, bounded);
+    };
+    if (options.stall_timeout) {
+      shorten(std::chrono::ceil<std::chrono::milliseconds>(last_byte + *options.stall_timeout -
+                                                           Clock::now())
+                  .count());
+    }
+    if (options.cancel) shorten(CANCEL_CHECK_INTERVAL.count());
+    return wait;
+  };
+  const auto end_early = [&](bool& flag) {
+    flag = true;
+    kill_with_its_group(child.pid, options);
+  };
   while (child.stdout_read.fd >= 0 || child.stderr_read.fd >= 0) {
     pollfd fds[3];
     nfds_t count = 0;
@@ -237,14 +258,21 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
       sinks[count] = nullptr;
       fds[count++] = {child.stdin_write.fd, POLLOUT, 0};
     }
-    const int ready = ::poll(fds, count, poll_timeout(options.deadline));
+    const int ready = ::poll(fds, count, wait_ms());
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (deadline_passed(options.deadline)) {
-      output.timed_out = true;
-      kill_with_its_group(child.pid, options);
+      end_early(output.timed_out);
+      break;
+    }
+    if (options.cancel && options.cancel->load()) {
+      end_early(output.cancelled);
+      break;
+    }
+    if (options.stall_timeout && Clock::now() - last_byte >= *options.stall_timeout) {
+      end_early(output.stalled);
       break;
     }
     for (nfds_t i = 0; i < count; ++i) {
@@ -260,20 +288,29 @@ RunResult run_tool(const std::string& program, const std::vector<std::string>& a
         continue;
       }
       const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
+      if (n > 0 && sinks[i] == &output.stdout_bytes) {
+        const auto size = static_cast<std::size_t>(n);
+        stdout_seen += size;
+        last_byte = Clock::now();
+        if (options.on_stdout) {
+          options.on_stdout(std::string_view(buffer, size));
+        } else {
+          sinks[i]->append(buffer, size);
+        }
+      } else if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         owners[i]->reset();
       }
     }
-    if (options.max_stdout_bytes != 0 && output.stdout_bytes.size() > options.max_stdout_bytes) {
+    if (options.max_stdout_bytes != 0 && stdout_seen > options.max_stdout_bytes) {
       output.stdout_over_limit = true;
       ::kill(child.pid, SIGKILL);
       break;
     }
   }
   child.stdin_write.reset();
-  if (output.timed_out || !options.deadline) {
+  if (output.timed_out || output.stalled || output.cancelled || !options.deadline) {
     wait_for(child.pid, output.exit_code, output.signal);
   } else {
     wait_until_deadline(child.pid, options, output);

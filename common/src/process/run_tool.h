@@ -2,11 +2,14 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
@@ -31,8 +34,14 @@ struct ToolOutput {
   bool stdout_over_limit = false;
   // RunOptions::deadline passed: the program was killed (or never started).
   bool timed_out = false;
+  // RunOptions::stall_timeout passed without a byte on standard output: the program was killed.
+  bool stalled = false;
+  // RunOptions::cancel was set: the program was killed.
+  bool cancelled = false;
 
-  bool success() const { return exit_code == 0 && !stdout_over_limit && !timed_out; }
+  bool success() const {
+    return exit_code == 0 && !stdout_over_limit && !timed_out && !stalled && !cancelled;
+  }
   // "Some(28)" for an exit code, "None" for an end by signal.
   std::string code_text() const;
   // Standard output as text, invalid UTF-8 replaced by U+FFFD.
@@ -58,7 +67,19 @@ struct RunOptions {
   // process_group says otherwise the program leads a new group, so a shell's children go too.
   // A deadline already past starts nothing and ends as timed out.
   std::optional<std::chrono::steady_clock::time_point> deadline;
+  // When set (run_tool only): standard output goes to this callback piece by piece as it is read
+  // and is not kept in ToolOutput::stdout_bytes. max_stdout_bytes still counts every byte.
+  std::function<void(std::string_view piece)> on_stdout;
+  // When set (run_tool only): this long without a byte on standard output kills the program as
+  // stalled, counted from its start. Like cancel, it kills the program's process group when
+  // process_group gives it one, else the program alone.
+  std::optional<std::chrono::milliseconds> stall_timeout;
+  // When set (run_tool only): another thread sets it to true to kill the program; it is looked
+  // at least every CANCEL_CHECK_INTERVAL.
+  const std::atomic<bool>* cancel = nullptr;
 };
+
+inline constexpr std::chrono::milliseconds CANCEL_CHECK_INTERVAL{50};
 
 using RunResult = Result<ToolOutput, StartError>;
 

@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "conversation/answer_speech.h"
+#include "conversation/answer_stream.h"
 #include "conversation/conversation_state.h"
 #include "core/version.h"
 #include "jobs/jobs.h"
@@ -28,6 +30,13 @@ void apply_transcription_result(AppState& state, TranscriptionResult result) {
 }
 
 void apply_chat_result(AppState& state, ChatResult result) {
+  if (result.stream != 0) {
+    const bool shown = state.answer_stream && state.answer_stream->id == result.stream &&
+                       state.answer_stream->shown;
+    // A stopped stream's result: its entry was finished when it was stopped.
+    if (!finish_answer_stream(state, result)) return;
+    if (shown) return;
+  }
   state.scroll_offset = 0;
   state.thinking = false;
   if (!result.answered()) forget_unanswered_prompt(state, result.prompt);
@@ -90,7 +99,14 @@ void collect_conversation_results(AppState& state) {
   if (auto r = state.channels.healed_model.try_receive()) {
     apply_healed_model(state, std::move(*r));
   }
-  if (auto r = state.channels.chat.try_receive()) apply_chat_result(state, std::move(*r));
+  // The result is taken before the pieces: a job sends its result after its last piece, so every
+  // piece of an answer whose result is here is here too.
+  std::optional<ChatResult> chat = state.channels.chat.try_receive();
+  while (auto piece = state.channels.answer_pieces.try_receive()) {
+    apply_answer_piece(state, std::move(*piece));
+  }
+  if (chat) apply_chat_result(state, std::move(*chat));
+  continue_answer_speech(state);
 }
 
 void collect_update_results(AppState& state) {

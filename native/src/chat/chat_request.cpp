@@ -64,6 +64,7 @@ std::string openai_request_body(std::string_view system_prompt,
   for (const ChatMessage& entry : history) body += openai_message(entry.role, entry.said()) + ",";
   body += openai_message("user", prompt);
   body += "],\"model\":" + json_quote(model);
+  if (options.stream) body += ",\"stream\":true";
   if (options.temperature) body += ",\"temperature\":" + std::string(CHAT_TEMPERATURE_TEXT);
   return body + "}";
 }

@@ -36,6 +36,7 @@ std::string gemini_request_body(std::string_view system_prompt,
 struct OpenAiBodyOptions {
   bool completion_tokens = true;
   bool temperature = true;  // reasoning models accept only their default
+  bool stream = false;      // the answer comes as server-sent events, piece by piece
 };
 std::string openai_request_body(std::string_view system_prompt,
                                 std::span<const ChatMessage> history, std::string_view prompt,

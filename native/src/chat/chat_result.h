@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -20,17 +21,27 @@ struct ChatResult {
   // The prompt this result answers, so the run loop can keep a prompt that got no answer out of
   // the history of later requests. Set by the chat job.
   std::string prompt;
+  // The answer stream this result ends (ChatJobInput::stream). Set by the chat job.
+  std::uint64_t stream = 0;
 
-  static ChatResult answer(std::string t) { return {true, std::move(t), {}, {}, {}}; }
+  static ChatResult answer(std::string t) { return {true, std::move(t), {}, {}, {}, 0}; }
   static ChatResult answer(std::string t, std::string n) {
-    return {true, std::move(t), std::move(n), {}, {}};
+    return {true, std::move(t), std::move(n), {}, {}, 0};
   }
   static ChatResult failure(std::string t, ErrorCause c = ErrorCause::Other) {
-    return {false, std::move(t), {}, c, {}};
+    return {false, std::move(t), {}, c, {}, 0};
   }
   // Whether the model said anything: a failure, a declined prompt or a blank answer did not.
   bool answered() const { return ok && !text.empty(); }
   bool operator==(const ChatResult&) const = default;
+};
+
+// A new piece of answer text of a chat job, sent as it arrives; the job's ChatResult comes after
+// its last piece.
+struct AnswerPiece {
+  std::uint64_t stream = 0;
+  std::string text;
+  bool operator==(const AnswerPiece&) const = default;
 };
 
 // A chat job repaired a retired model name. The run loop applies it to the settings current at

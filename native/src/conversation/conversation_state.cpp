@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "conversation/answer_stream.h"
 #include "conversation/network_check.h"
 #include "jobs/jobs.h"
 #include "state/app_state.h"
@@ -42,6 +43,21 @@ void append_answer(AppState& state, std::string answer, const std::string& note)
   state.messages.push_back({"assistant", std::move(answer), said});
 }
 
+std::size_t start_streamed_answer(AppState& state) {
+  // Nothing of it goes back to the model until it is finished.
+  state.messages.push_back({"assistant", "", 0});
+  return state.messages.size() - 1;
+}
+
+void finish_streamed_answer(AppState& state, std::size_t entry, std::string answer,
+                            const std::string& note) {
+  if (entry >= state.messages.size()) return;
+  ChatMessage& message = state.messages[entry];
+  message.said_bytes = note.empty() ? std::string::npos : answer.size();
+  if (!note.empty()) answer += (answer.empty() ? "" : "\n\n") + note;
+  message.content = std::move(answer);
+}
+
 std::string shorten_answer(std::string text) {
   if (text.size() <= MAX_ANSWER_BYTES) return text;
   text.resize(utf8_prefix(text, MAX_ANSWER_BYTES).size());
@@ -52,11 +68,17 @@ std::string shorten_answer(std::string text) {
 
 void send_prompt(AppState& state, std::string text) {
   if (hold_prompt_while_offline(state, text)) return;
+  stop_answer_stream(state);
   append_message(state, "user", text);
-  start_chat_job(state.jobs,
-                 ChatJobInput{state.settings, state.messages, std::move(text),
-                              state.channels.healed_model.sender()},
-                 state.channels.chat.sender());
+  ChatJobInput input;
+  input.settings = state.settings;
+  input.transcript = state.messages;
+  input.prompt = text;
+  input.healed_model = state.channels.healed_model.sender();
+  input.stream = ++state.last_stream_id;
+  input.pieces = state.channels.answer_pieces.sender();
+  state.answer_stream = AnswerStream{input.stream, std::move(text), input.stop};
+  start_chat_job(state.jobs, std::move(input), state.channels.chat.sender());
   state.screen = Screen::Chat;
   state.thinking = true;
 }

@@ -18,9 +18,15 @@ namespace zanli {
 JobBodies default_job_bodies() {
   JobBodies bodies;
   bodies.chat = [](const ChatJobInput& input) {
+    ChatOptions options;
+    options.on_text = [&input](std::string_view text) {
+      input.pieces.send(AnswerPiece{input.stream, std::string(text)});
+    };
+    options.cancel = input.stop.get();
     return chat_with_auto_heal(
         input.settings, input.transcript, input.prompt,
-        [&input](const std::string& model) { input.healed_model.send(HealedModel{model}); });
+        [&input](const std::string& model) { input.healed_model.send(HealedModel{model}); },
+        options);
   };
   bodies.transcribe = transcribe_recording;
   bodies.speak = [](const std::string& text, const std::string& voice_lang,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,11 @@ struct ChatJobInput {
   std::vector<ChatMessage> transcript;  // ends with the prompt as its last "user" entry
   std::string prompt;
   Sender<HealedModel> healed_model;  // where a repaired model name goes
+  // The answer arrives piece by piece: each piece goes to `pieces` tagged with `stream`. The run
+  // loop sets `stop` to end the request (the user stopped the answer).
+  std::uint64_t stream = 0;
+  Sender<AnswerPiece> pieces;
+  std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The work each background job does, run on the job's own thread. The run loop only starts jobs

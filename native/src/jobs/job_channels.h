@@ -19,14 +19,15 @@ struct JobChannels {
   Channel<ButtonCode> input;
   Channel<TranscriptionResult> transcription{wakeup};
   Channel<ChatResult> chat{wakeup};
+  Channel<AnswerPiece> answer_pieces{wakeup};
   Channel<HealedModel> healed_model{wakeup};
   Channel<UpdateCheckResult> update_check{wakeup};
   Channel<InstallResult> install{wakeup};
 
   // A result waits for a later frame (one per channel per frame).
   bool results_pending() const {
-    return transcription.has_pending() || chat.has_pending() || healed_model.has_pending() ||
-           update_check.has_pending() || install.has_pending();
+    return transcription.has_pending() || chat.has_pending() || answer_pieces.has_pending() ||
+           healed_model.has_pending() || update_check.has_pending() || install.has_pending();
   }
 };
 

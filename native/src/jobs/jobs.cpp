@@ -30,6 +30,7 @@ void start_chat_job(const JobBodies& bodies, ChatJobInput input, Sender<ChatResu
   spawn_detached([body = bodies.chat, input = std::move(input), sender = std::move(sender)] {
     ChatResult result = body(input);
     result.prompt = input.prompt;
+    result.stream = input.stream;
     sender.send(std::move(result));
   });
 }
@@ -44,9 +45,14 @@ void start_transcription_job(const JobBodies& bodies, AiSettings settings, std::
 void start_speech_job(const JobBodies& bodies, std::string text, std::string voice_lang,
                       std::shared_ptr<SpeechControl> speech) {
   const std::uint64_t generation = current_speech_generation(*speech);
+  speech->jobs_started.fetch_add(1);
   spawn_detached([body = bodies.speak, text = std::move(text), voice_lang = std::move(voice_lang),
-                  speech = std::move(speech),
-                  generation] { body(text, voice_lang, speech, generation); });
+                  speech = std::move(speech), generation] {
+    body(text, voice_lang, speech, generation);
+    // The loop may be waiting to speak the next part of an answer.
+    speech->jobs_ended.fetch_add(1);
+    if (speech->wakeup) speech->wakeup->signal();
+  });
 }
 
 void start_update_check_job(const JobBodies& bodies, Sender<UpdateCheckResult> sender,

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "chat/chat_message.h"
+
 #include "jobs/job_bodies.h"
 #include "jobs/job_channels.h"
 #include "keyboard/keyboard.h"
 #include "manifest/ota_manifest.h"
 #include "settings/ai_settings.h"
+#include "state/answer_records.h"
 #include "state/clock.h"
 #include "state/frame_key.h"
 #include "state/screen.h"
@@ -36,8 +38,11 @@ struct AppState {
 
   // Conversation and jobs in flight.
   std::vector<ChatMessage> messages;
-  bool thinking = false;      // a chat job is running
-  bool transcribing = false;  // a transcription job is running
+  bool thinking = false;                      // a chat job is running
+  bool transcribing = false;                  // a transcription job is running
+  std::optional<AnswerStream> answer_stream;  // the answer the chat job is writing now
+  std::uint64_t last_stream_id = 0;
+  AnswerSpeech answer_speech;  // the answer being read aloud part by part
   std::optional<VoiceRecorder> recording;
   JobChannels channels;  // before speech, whose changes wake the loop through the same wakeup
   std::shared_ptr<SpeechControl> speech = std::make_shared<SpeechControl>(channels.wakeup);

@@ -17,6 +17,9 @@ bool pair_fields(Key& key, const AppState& state, Pair pair) {
          pair(key.key_col, state.keyboard.key_col) &&
          pair(key.input_text, state.keyboard.input_text) && pair(key.messages, state.messages) &&
          pair(key.thinking, state.thinking) && pair(key.transcribing, state.transcribing) &&
+         pair(key.answer_stream, state.answer_stream) &&
+         pair(key.last_stream_id, state.last_stream_id) &&
+         pair(key.answer_speech, state.answer_speech) &&
          pair(key.recording, recording.has_value()) &&
          pair(key.recorder_running, recording && recording->process.has_value()) &&
          pair(key.recording_started, recording ? recording->started : Instant{}) &&
@@ -34,13 +37,43 @@ bool pair_fields(Key& key, const AppState& state, Pair pair) {
          pair(key.screen_blanked, state.screen_blanked) && pair(key.wifi_off, state.wifi_off);
 }
 
+template <class T>
+bool same_value(const T& held, const T& value) {
+  return held == value;
+}
+
+// The newest entries are the ones that change (an answer growing in the last one): looked at
+// first, so a changed transcript is found at once however long it is.
+bool same_value(const std::vector<ChatMessage>& held, const std::vector<ChatMessage>& value) {
+  if (held.size() != value.size()) return false;
+  for (std::size_t i = value.size(); i-- > 0;) {
+    if (!(held[i] == value[i])) return false;
+  }
+  return true;
+}
+
+template <class T>
+void take_value(T& held, const T& value) {
+  if (!(held == value)) held = value;
+}
+
+// Only the entries that changed are copied: a growing answer costs its own bytes, not the
+// transcript's.
+void take_value(std::vector<ChatMessage>& held, const std::vector<ChatMessage>& value) {
+  held.resize(value.size());
+  for (std::size_t i = value.size(); i-- > 0;) {
+    if (!(held[i] == value[i])) held[i] = value[i];
+  }
+}
+
 bool key_matches(const FrameKey& key, const AppState& state) {
-  return pair_fields(key, state, [](const auto& held, const auto& value) { return held == value; });
+  return pair_fields(key, state,
+                     [](const auto& held, const auto& value) { return same_value(held, value); });
 }
 
 void update_key(FrameKey& key, const AppState& state) {
   pair_fields(key, state, [](auto& held, const auto& value) {
-    if (!(held == value)) held = value;  // a long transcript is compared, not copied again
+    take_value(held, value);  // a long transcript is compared, not copied again
     return true;
   });
 }

@@ -13,6 +13,7 @@
 #include "chat/chat_message.h"
 #include "manifest/ota_manifest.h"
 #include "settings/ai_settings.h"
+#include "state/answer_records.h"
 #include "state/clock.h"
 #include "state/screen.h"
 #include "state/update_state.h"
@@ -37,6 +38,9 @@ struct FrameKey {
   std::vector<ChatMessage> messages;
   bool thinking = false;
   bool transcribing = false;
+  std::optional<AnswerStream> answer_stream;
+  std::uint64_t last_stream_id = 0;
+  AnswerSpeech answer_speech;
   bool recording = false;
   bool recorder_running = false;
   Instant recording_started{};

@@ -26,6 +26,9 @@ struct SpeechControl {
   std::atomic<std::uint64_t> generation{0};
   // Process groups of programs that speech jobs are running now (0: free slot).
   std::array<std::atomic<pid_t>, 16> process_groups{};
+  // Speech jobs started (by the run loop) and ended (by the jobs): while they differ a job runs.
+  std::atomic<std::uint64_t> jobs_started{0};
+  std::atomic<std::uint64_t> jobs_ended{0};
   // Signalled when a speech job changes speaking_flag, so the loop redraws (may be null).
   std::shared_ptr<const Wakeup> wakeup;
 };

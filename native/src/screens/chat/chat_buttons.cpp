@@ -5,6 +5,7 @@
 
 #include "actions/exit_paths.h"
 #include "actions/shared_actions.h"
+#include "conversation/answer_stream.h"
 #include "conversation/prompt_tables.h"
 #include "conversation/starter_focus.h"
 #include "state/app_state.h"
@@ -48,6 +49,7 @@ void press_a_on_chat(AppState& state) {
 }
 
 void press_b_on_chat(AppState& state) {
+  if (stop_answer_stream(state)) return;
   if (state.speaking()) {
     stop_speech(*state.speech);
     return;

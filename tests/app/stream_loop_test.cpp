@@ -1,0 +1,162 @@
+// The run loop with the real chat job (curl against a service on 127.0.0.1 that paces its
+// events): the answer grows in the transcript, each piece in the next frame, B stops it, and
+// speech starts at the first sentence.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "chat/stream_reply.h"
+#include "conversation/answer_speech.h"
+#include "conversation/conversation_state.h"
+#include "jobs/job_bodies.h"
+#include "loop_fixture.h"
+#include "screens/chat/chat_buttons.h"
+#include "support/paced_server.h"
+
+namespace zanli::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string gemini_event(std::string_view text, std::string_view finish = "") {
+  std::string data = R"({"candidates":[{"content":{"parts":[{"text":")" + std::string(text) +
+                     R"("}],"role":"model"})";
+  if (!finish.empty()) data += R"(,"finishReason":")" + std::string(finish) + "\"";
+  return "data: " + data + R"(,"index":0}]})" + "\r\n\r\n";
+}
+
+// What a drawn frame showed: the thinking bubble and the newest entry.
+struct Drawn {
+  bool thinking = false;
+  std::string last;
+};
+
+class StreamLoopTest : public LoopTest {
+ protected:
+  void start(std::vector<PacedAnswer> answers, bool voice_output = false) {
+    server = std::make_unique<PacedServer>(std::move(answers));
+    env.set("ZANLI_GEMINI_API_ROOT", server->base_url());
+    state.jobs.chat = default_job_bodies().chat;
+    state.settings = default_settings();
+    state.settings.provider = "gemini";
+    state.settings.gemini_key = "AIzaSyTESTKEY123";
+    state.settings.model = "gemini-3.8-flash";
+    state.settings.voice_output = voice_output;
+    hooks.draw = [this](const AppState& s) {
+      drawn.push_back({s.thinking, s.messages.empty() ? "" : s.messages.back().content});
+    };
+    on_button = [](AppState& s, ButtonCode code) { apply_chat_button(s, code); };
+    send_prompt(state, "hi");
+  }
+
+  // Runs frames (real time passes for the job) until the condition holds.
+  bool frames_until(const std::function<bool()>& condition) {
+    return wait_until(
+        [&] {
+          frame();
+          return condition();
+        },
+        30s, 2ms);
+  }
+
+  bool drawn_text(const std::string& text) {
+    return !drawn.empty() && drawn.back().last == text && !drawn.back().thinking;
+  }
+
+  std::unique_ptr<PacedServer> server;
+  std::vector<Drawn> drawn;
+};
+
+TEST_F(StreamLoopTest, PartialTextIsDrawnBeforeTheLastEventIsSent) {
+  start({{200,
+          "text/event-stream",
+          {{0ms, PacedServer::HOLD},
+           {0ms, gemini_event("Hello")},
+           {0ms, gemini_event(" there.")},
+           {0ms, PacedServer::HOLD},
+           {0ms, gemini_event(" Bye.", "STOP")}}}});
+  frame();
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_TRUE(drawn.back().thinking) << "the thinking bubble until the first text";
+  server->release();
+  ASSERT_TRUE(frames_until([&] { return drawn_text("Hello there."); }));
+  EXPECT_EQ(server->steps_written(), 2u) << "the last event is still held back";
+  server->release();
+  ASSERT_TRUE(frames_until([&] { return drawn_text("Hello there. Bye."); }));
+  ASSERT_TRUE(frames_until([&] { return !state.answer_stream; }));
+  ASSERT_EQ(state.messages.size(), 2u);
+  EXPECT_EQ(state.messages[1].content, "Hello there. Bye.");
+  EXPECT_EQ(state.messages[1].said(), "Hello there. Bye.") << "a complete answer goes back whole";
+}
+
+TEST_F(StreamLoopTest, BStopsAStreamAndNothingMoreIsAppended) {
+  start({{200,
+          "text/event-stream",
+          {{0ms, gemini_event("Part one.")},
+           {0ms, PacedServer::HOLD},
+           {0ms, gemini_event(" Part two.", "STOP")}}}});
+  ASSERT_TRUE(frames_until([&] { return drawn_text("Part one."); }));
+  press(ButtonCode::B);
+  frame();
+  const std::string stopped = "Part one.\n\n" + std::string(STREAM_STOPPED_LINE);
+  EXPECT_EQ(state.messages.back().content, stopped);
+  EXPECT_EQ(state.messages.back().said(), "Part one.") << "a cut answer sends what was shown";
+  EXPECT_FALSE(state.thinking);
+  // The job ends (curl was killed) and its late result changes nothing.
+  ASSERT_TRUE(wait_until([&] { return state.channels.chat.has_pending(); }, 10s));
+  server->release();
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(state.messages.size(), 2u);
+  EXPECT_EQ(state.messages.back().content, stopped);
+}
+
+TEST_F(StreamLoopTest, SpeechStartsAtTheFirstSentenceAndSpeaksEverythingOnce) {
+  start({{200,
+          "text/event-stream",
+          {{0ms, gemini_event("First sentence. Sec")},
+           {0ms, PacedServer::HOLD},
+           {0ms, gemini_event("ond one! Third")},
+           {0ms, gemini_event(" part", "STOP")}}}},
+        /*voice_output=*/true);
+  ASSERT_TRUE(frames_until([&] { return !jobs.spoken().empty(); }));
+  EXPECT_EQ(jobs.spoken(), std::vector<std::string>{"First sentence.|auto"})
+      << "spoken while the answer is still being written";
+  server->release();
+  ASSERT_TRUE(frames_until([&] { return !state.answer_stream && !state.answer_speech.active; }));
+  // The last part's job records what it was given on its own thread.
+  const auto all_spoken = [&] {
+    std::string all;
+    for (const std::string& part : jobs.spoken()) all += part.substr(0, part.rfind('|'));
+    return all;
+  };
+  wait_until([&] { return all_spoken().size() >= 38; }, 10s);
+  EXPECT_EQ(all_spoken(), "First sentence. Second one! Third part");
+}
+
+TEST(SpokenSentences, EndAtASentenceMarkFollowedBySpaceOrAtALineBreak) {
+  struct Case {
+    std::string text;
+    std::size_t from;
+    std::string spoken;  // the text up to the end found
+  };
+  const std::vector<Case> cases = {
+      {"Hello there. Wor", 0, "Hello there."},
+      {"One! Two? Thr", 0, "One! Two?"},
+      {"Pi is 3.14 and", 0, ""},  // a point inside a number ends nothing
+      {"Done.", 0, ""},           // the next piece may go on: "Done.5"
+      {"A list:\n- item", 0, "A list:\n"},
+      {"\u4F60\u597D\u3002\u518D", 0, "\u4F60\u597D\u3002"},  // no space after a wide stop
+      {"First. Second. Thi", 7, "First. Second."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.text.substr(0, spoken_sentences_end(c.text, c.from)),
+              c.spoken.empty() ? c.text.substr(0, c.from) : c.spoken)
+        << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace zanli::test
