@@ -47,8 +47,9 @@ std::vector<std::string> fake_wrap(std::string_view text, int max_width) {
   return lines;
 }
 
-const TextMetrics METRICS = {fake_wrap,
-                             [](std::string_view t) { return static_cast<int>(t.size()) * 10; }};
+const TextMetrics METRICS = {
+    fake_wrap, [](std::string_view t) { return static_cast<int>(t.size()) * 10; },
+    [](std::string_view t, TextFace, float) { return static_cast<int>(t.size()) * 10; }};
 
 // The column as the screen defines it: every box, then the anchoring rule, then the filter.
 std::vector<BubbleBox> reference_layout(const std::vector<ChatMessage>& messages, bool thinking,
