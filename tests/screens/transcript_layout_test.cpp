@@ -149,9 +149,10 @@ TEST(TranscriptLayout, BoxSizesFollowLinesAndCaps) {
   const WrappedMessage user = wrap_message({"user", huge}, METRICS);
   EXPECT_EQ(user.lines.size(), 1u);
   EXPECT_EQ(user.width, 700);
+  // Answers break a word wider than the bubble between characters: 78 of 10 units a line.
   const WrappedMessage other = wrap_message({"system", huge}, METRICS);
   EXPECT_EQ(other.width, 860);
-  EXPECT_EQ(other.height, 30 + 36);
+  EXPECT_EQ(other.height, 30 * 26 + 36);
   EXPECT_EQ(wrap_message({"assistant", std::string(30, 'x')}, METRICS).width, 300 + 48);
 }
 

@@ -218,6 +218,7 @@ void lay_out_code(std::vector<StyledLine>& out, const std::vector<SpanLine>& lin
       if (!run.text.empty()) line.runs.push_back(run);
       widest = std::max(widest, run.width);
       out.push_back(line);
+      line.runs.clear();
       run.text.clear();
       run.width = 0;
     };
