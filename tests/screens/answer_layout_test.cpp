@@ -94,6 +94,8 @@ TEST(AnswerBlocks, InlineConstructs) {
       {"area $\\pi r^2$ costs $5 and $10",
        {{"area ", SPAN_PLAIN}, {"\\pi r^2", SPAN_MATH}, {" costs $5 and $10", SPAN_PLAIN}}},
       {"~~old~~ new", {{"old new", SPAN_PLAIN}}},
+      // Variation selectors take no room in answers.
+      {"ok \u2764\uFE0F!", {{"ok \u2764!", SPAN_PLAIN}}},
   };
   for (const Case& c : cases) {
     const auto blocks = parse_answer(c.markdown);

@@ -86,8 +86,9 @@ CachedGlyph slanted(const CachedGlyph& g, float ascent) {
 
 CachedGlyph emoji_in_box(const Font& emoji, int glyph, float size, const CachedGlyph& box) {
   // The box is as wide as its advance allows and as tall as the missing glyph's box.
+  // One column is left for the emboldening below.
   const auto side = static_cast<std::uint32_t>(std::max(
-      1, std::min(box.advance, static_cast<std::int32_t>(std::max(box.width, box.height)))));
+      1, std::min(box.advance, static_cast<std::int32_t>(std::max(box.width, box.height))) - 1));
   CachedGlyph g = emoji.rasterize(glyph, size);
   // Rounding can leave the scaled glyph a pixel too large: shrink a little more until it fits.
   float scaled = size;
@@ -96,6 +97,8 @@ CachedGlyph emoji_in_box(const Font& emoji, int glyph, float size, const CachedG
               (attempt == 0 ? 1.0f : 0.95f);
     g = emoji.rasterize(glyph, scaled);
   }
+  // The emoji font's thin lines, emboldened like the bold text around them.
+  g = emboldened(g);
   g.advance = box.advance;
   g.x_offset = (box.advance - static_cast<std::int32_t>(g.width)) / 2;
   g.y_offset = box.y_offset +

@@ -43,12 +43,27 @@ std::string_view literal_of(cmark_node* node) {
   return text != nullptr ? std::string_view(text) : std::string_view();
 }
 
+// The variation selectors only ask for the text or emoji form of the sign before them; every
+// sign is drawn one way here, so they are left out rather than taking room.
+std::string without_selectors(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 3, "\xEF\xB8\x8F") == 0 || text.compare(i, 3, "\xEF\xB8\x8E") == 0) {
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 void add_span(SpanLine& line, std::string_view text, std::uint8_t style) {
   if (text.empty()) return;
   if (!line.empty() && line.back().style == style) {
-    line.back().text += text;
+    line.back().text += without_selectors(text);
   } else {
-    line.push_back({std::string(text), style});
+    line.push_back({without_selectors(text), style});
   }
 }
 
@@ -174,7 +189,8 @@ std::vector<SpanLine> source_lines(std::string_view text) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(from, end - from);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line.empty() ? SpanLine{} : SpanLine{Span{std::string(line), SPAN_PLAIN}});
+    lines.push_back(line.empty() ? SpanLine{}
+                                 : SpanLine{Span{without_selectors(line), SPAN_PLAIN}});
     from = end + 1;
   }
   return lines;
