@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "screens/draw_frame.h"
 #include "screens/gallery_scenes.h"
 #include "state/app_state.h"
+#include "text/utf8.h"
 
 namespace zanli {
 namespace {
@@ -258,6 +260,33 @@ TEST(AnswerLayout, TheAppsOwnTextIsNotMarkdown) {
   ASSERT_EQ(note.styled.size(), 1u);
   EXPECT_EQ(note.styled[0].runs[0].text, "# not a title");
   EXPECT_EQ(note.height, 30 + 36);
+}
+
+// Any answer, however broken its markdown, lays out within the width: only a line holding a
+// single character wider than the room left may stick out.
+TEST(AnswerLayout, RandomMarkdownStaysInsideTheWidth) {
+  Fonts f;
+  const std::vector<std::string> pieces = {
+      "*",   "**",   "_",          "`",      "```",        "#",    "> ",
+      "- ",  "1. ",  "|",          "---",    "[",          "](x)", "!",
+      "$",   "\n",   "\n\n",       " ",      "    ",       "\t",   "~~",
+      "<b>", "word", "longerword", "\u20AC", "\U0001F600", "\xFF", "\u2764\uFE0F"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 60);
+    for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    const int width = 20 + static_cast<int>(random() % 400);
+    for (const StyledLine& line : f.lay_out(text, width)) {
+      for (const StyledRun& run : line.runs) {
+        EXPECT_GE(run.x, 0) << text;
+        EXPECT_FALSE(run.text.empty()) << text;
+      }
+      const bool single = line.runs.size() <= 2 && !line.runs.empty() &&
+                          decode_utf8(line.runs.back().text).size() == 1;
+      if (!single) EXPECT_LE(line.right, width) << text;
+    }
+  }
 }
 
 // A whole frame with a formatted answer: nothing drawn holds a markup character, code sits on
