@@ -284,7 +284,9 @@ TEST(AnswerLayout, RandomMarkdownStaysInsideTheWidth) {
       }
       const bool single = line.runs.size() <= 2 && !line.runs.empty() &&
                           decode_utf8(line.runs.back().text).size() == 1;
-      if (!single) EXPECT_LE(line.right, width) << text;
+      if (!single) {
+        EXPECT_LE(line.right, width) << text;
+      }
     }
   }
 }
