@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const zanli::TextMetrics metrics{
       [&](std::string_view t, int w) { return g.wrap_text(t, w); },
       [&](std::string_view t) { return g.measure_text(t, zanli::WRAP_TEXT_SIZE); },
-      [&](std::string_view t, zanli::TextFace face, float s) {
-        return g.measure_text(t, s, face);
-      }};
+      [&](std::string_view t, zanli::TextFace face, float s) { return g.measure_text(t, s, face); },
+      {},
+      {}};
   for (const auto& line : zanli::layout_answer(zanli::parse_answer(text), width, metrics)) {
     for (const auto& run : line.runs) {
       g.draw_text(run.text, run.x, 10, 0xFFFFFFFF, line.size, zanli::surface_rect(g.surface()),

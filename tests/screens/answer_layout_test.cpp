@@ -31,7 +31,9 @@ struct Fonts {
                 [this](std::string_view text) { return gfx.measure_text(text, 20.0f); },
                 [this](std::string_view text, TextFace face, float size) {
                   return gfx.measure_text(text, size, face);
-                }} {}
+                },
+                {},
+                {}} {}
 
   std::vector<StyledLine> lay_out(std::string_view markdown, int width = ASSISTANT_WRAP_WIDTH) {
     return layout_answer(parse_answer(markdown), width, metrics);

@@ -41,7 +41,9 @@ struct Frame {
             [this](std::string_view text) { return graphics->measure_text(text, 20.0f); },
             [this](std::string_view text, TextFace face, float size) {
               return graphics->measure_text(text, size, face);
-            }};
+            },
+            {},
+            {}};
   }
 };
 
@@ -211,7 +213,9 @@ TEST(Frames, BubbleTextNeverLeavesItsBubble) {
   // top an assistant bubble has 36 rows, a user bubble 41.
   const TextMetrics metrics{[](std::string_view, int) { return std::vector<std::string>{"x"}; },
                             [](std::string_view) { return 10; },
-                            [](std::string_view, TextFace, float) { return 10; }};
+                            [](std::string_view, TextFace, float) { return 10; },
+                            {},
+                            {}};
   EXPECT_EQ(wrap_message({"assistant", "x"}, metrics).height - 30, 36);
   EXPECT_EQ(wrap_message({"user", "x"}, metrics).height - 13, 41);
   EXPECT_LE(lowest, 36);

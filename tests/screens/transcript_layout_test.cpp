@@ -48,8 +48,11 @@ std::vector<std::string> fake_wrap(std::string_view text, int max_width) {
 }
 
 const TextMetrics METRICS = {
-    fake_wrap, [](std::string_view t) { return static_cast<int>(t.size()) * 10; },
-    [](std::string_view t, TextFace, float) { return static_cast<int>(t.size()) * 10; }};
+    fake_wrap,
+    [](std::string_view t) { return static_cast<int>(t.size()) * 10; },
+    [](std::string_view t, TextFace, float) { return static_cast<int>(t.size()) * 10; },
+    {},
+    {}};
 
 // The column as the screen defines it: every box, then the anchoring rule, then the filter.
 std::vector<BubbleBox> reference_layout(const std::vector<ChatMessage>& messages, bool thinking,
@@ -151,7 +154,7 @@ TEST(TranscriptLayout, BoxSizesFollowLinesAndCaps) {
   EXPECT_EQ(user.width, 700);
   // Answers break a word wider than the bubble between characters: 78 of 10 units a line.
   const WrappedMessage other = wrap_message({"system", huge}, METRICS);
-  EXPECT_EQ(other.width, 860);
+  EXPECT_EQ(other.width, 780 + 48);
   EXPECT_EQ(other.height, 30 * 26 + 36);
   EXPECT_EQ(wrap_message({"assistant", std::string(30, 'x')}, METRICS).width, 300 + 48);
 }

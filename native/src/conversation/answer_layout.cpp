@@ -13,8 +13,16 @@ struct Piece {
   std::string text;
   TextFace face = TextFace::Plain;
   RunTone tone = RunTone::Text;
-  int width = 0;
+  int width = 0;  // pixels
 };
+
+int pixels_of(const TextMetrics& metrics, int units) {
+  return metrics.to_pixels ? metrics.to_pixels(units) : units;
+}
+
+int units_of(const TextMetrics& metrics, int pixels) {
+  return metrics.to_units ? metrics.to_units(pixels) : pixels;
+}
 // Pieces with no space between them: broken only when wider than a whole line.
 using Word = std::vector<Piece>;
 
@@ -69,7 +77,7 @@ std::vector<Word> words_of(const SpanLine& line, bool heading, float size,
   }
   end_word();
   for (Word& w : words) {
-    for (Piece& piece : w) piece.width = metrics.measure_as(piece.text, piece.face, size);
+    for (Piece& piece : w) piece.width = metrics.measure_pixels(piece.text, piece.face, size);
   }
   return words;
 }
@@ -86,7 +94,7 @@ class LineFiller {
         height_(height),
         quote_depth_(quote_depth),
         x_(x),
-        max_width_(std::max(1, max_width)) {
+        max_width_(std::max(1, pixels_of(metrics, max_width))) {
     start_line();
   }
 
@@ -94,7 +102,7 @@ class LineFiller {
     int width = 0;
     for (const Piece& piece : word) width += piece.width;
     if (!empty_) {
-      const int space = metrics_.measure_as(" ", last_face_, size_);
+      const int space = metrics_.measure_pixels(" ", last_face_, size_);
       if (pen_ + space + width <= max_width_) {
         for (std::size_t i = 0; i < word.size(); ++i) place(word[i], i == 0 ? space : 0);
         return;
@@ -112,7 +120,7 @@ class LineFiller {
         const std::size_t start = i;
         next_code_point(piece.text, i);
         Piece one{piece.text.substr(start, i - start), piece.face, piece.tone, 0};
-        one.width = metrics_.measure_as(one.text, one.face, size_);
+        one.width = metrics_.measure_pixels(one.text, one.face, size_);
         if (!empty_ && pen_ + one.width > max_width_) finish();
         place(one, 0);
       }
@@ -144,12 +152,15 @@ class LineFiller {
     if (joins) {
       if (space > 0) last->text += ' ';
       last->text += piece.text;
-      last->width += space + piece.width;
     } else {
-      line_.runs.push_back({piece.text, x_ + pen_ + space, piece.width, piece.face, piece.tone});
+      run_start_ = pen_ + space;
+      line_.runs.push_back(
+          {piece.text, x_ + units_of(metrics_, run_start_), 0, piece.face, piece.tone});
+      last = &line_.runs.back();
     }
     pen_ += space + piece.width;
-    line_.right = std::max(line_.right, x_ + pen_);
+    last->width = units_of(metrics_, pen_ - run_start_);
+    line_.right = std::max(line_.right, x_ + units_of(metrics_, pen_));
     last_face_ = piece.face;
     empty_ = false;
   }
@@ -159,10 +170,11 @@ class LineFiller {
   float size_;
   int height_;
   int quote_depth_;
-  int x_;
-  int max_width_;
+  int x_;          // units
+  int max_width_;  // pixels
   StyledLine line_;
-  int pen_ = 0;
+  int pen_ = 0;  // pixels
+  int run_start_ = 0;
   bool empty_ = true;
   TextFace last_face_ = TextFace::Plain;
 };
@@ -198,7 +210,7 @@ void lay_out_text(std::vector<StyledLine>& out, const std::vector<SpanLine>& lin
 void lay_out_code(std::vector<StyledLine>& out, const std::vector<SpanLine>& lines, int quote_depth,
                   int x, int width, const TextMetrics& metrics) {
   const std::size_t first = out.size();
-  const int max_width = std::max(1, width - x - 2 * CODE_PAD);
+  const int max_width = std::max(1, pixels_of(metrics, width - x - 2 * CODE_PAD));
   int widest = 0;
   for (const SpanLine& source : lines) {
     std::string text;
@@ -215,8 +227,9 @@ void lay_out_code(std::vector<StyledLine>& out, const std::vector<SpanLine>& lin
     line.quote_depth = quote_depth;
     StyledRun run{std::string(), x + CODE_PAD, 0, TextFace::Mono, RunTone::Text};
     const auto end_line = [&] {
-      if (!run.text.empty()) line.runs.push_back(run);
       widest = std::max(widest, run.width);
+      run.width = units_of(metrics, run.width);
+      if (!run.text.empty()) line.runs.push_back(run);
       out.push_back(line);
       line.runs.clear();
       run.text.clear();
@@ -227,7 +240,7 @@ void lay_out_code(std::vector<StyledLine>& out, const std::vector<SpanLine>& lin
       const std::size_t start = i;
       next_code_point(text, i);
       const std::string_view one = std::string_view(text).substr(start, i - start);
-      const int w = metrics.measure_as(one, TextFace::Mono, CODE_TEXT_SIZE);
+      const int w = metrics.measure_pixels(one, TextFace::Mono, CODE_TEXT_SIZE);
       if (!run.text.empty() && run.width + w > max_width) end_line();
       run.text += one;
       run.width += w;
@@ -236,7 +249,7 @@ void lay_out_code(std::vector<StyledLine>& out, const std::vector<SpanLine>& lin
   }
   for (std::size_t i = first; i < out.size(); ++i) {
     out[i].tint_x = x;
-    out[i].tint_w = widest + 2 * CODE_PAD;
+    out[i].tint_w = units_of(metrics, widest) + 2 * CODE_PAD;
     out[i].right = x + out[i].tint_w;
   }
 }
@@ -310,7 +323,8 @@ std::vector<StyledLine> layout_answer(const std::vector<AnswerBlock>& blocks, in
     if (!block.marker.empty() && depth > 0) {
       marker_x = list_x[static_cast<std::size_t>(depth) - 1];
       list_x[static_cast<std::size_t>(depth)] =
-          marker_x + metrics.measure_as(block.marker + " ", TextFace::Plain, ANSWER_TEXT_SIZE);
+          marker_x + units_of(metrics, metrics.measure_pixels(block.marker + " ", TextFace::Plain,
+                                                              ANSWER_TEXT_SIZE));
     }
     const int x = quote_x + list_x[static_cast<std::size_t>(depth)];
     if (block.gap_before) {
@@ -352,7 +366,8 @@ std::vector<StyledLine> layout_answer(const std::vector<AnswerBlock>& blocks, in
     if (!block.marker.empty() && first < out.size()) {
       // The marker hangs left of the item's first line, in the plain face at the line's size.
       StyledLine& line = out[first];
-      const int marker_w = metrics.measure_as(block.marker, TextFace::Plain, line.size);
+      const int marker_w =
+          units_of(metrics, metrics.measure_pixels(block.marker, TextFace::Plain, line.size));
       line.runs.insert(line.runs.begin(), StyledRun{block.marker, quote_x + marker_x, marker_w,
                                                     TextFace::Plain, RunTone::Text});
       line.right = std::max(line.right, quote_x + marker_x + marker_w);

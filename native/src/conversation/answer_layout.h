@@ -27,8 +27,12 @@ struct TextMetrics {
   // Plain text at the bubble size, as Graphics::wrap_text and measure_text do it.
   std::function<std::vector<std::string>(std::string_view text, int max_width)> wrap;
   std::function<int(std::string_view text)> measure;
-  // Any face at any size.
-  std::function<int(std::string_view text, TextFace face, float size)> measure_as;
+  // Any face at any size (in units), in pixels: lines are filled in pixels, as wrap does, so
+  // that plain text breaks where wrap breaks it on a scaled screen too.
+  std::function<int(std::string_view text, TextFace face, float size)> measure_pixels;
+  // Units to pixels and back (both rounded down); the same number when left empty.
+  std::function<int(int units)> to_pixels;
+  std::function<int(int pixels)> to_units;
 };
 
 enum class RunTone : std::uint8_t {
@@ -39,7 +43,7 @@ enum class RunTone : std::uint8_t {
 
 struct StyledRun {
   std::string text;
-  int x = 0;  // from the text's left edge in the bubble
+  int x = 0;  // from the text's left edge in the bubble, in units
   int width = 0;
   TextFace face = TextFace::Plain;
   RunTone tone = RunTone::Text;

@@ -29,8 +29,10 @@ TextMetrics metrics_of(const Painter& p) {
           },
           [p](std::string_view text) { return p.measure(text, BUBBLE_TEXT_SIZE); },
           [p](std::string_view text, TextFace face, float size) {
-            return p.measure(text, size, face);
-          }};
+            return p.in_pixels().measure(text, p.scale().text(size), face);
+          },
+          [s = p.scale()](int units) { return s.px(units); },
+          [s = p.scale()](int pixels) { return s.units(pixels); }};
 }
 
 // ---- Header ----
