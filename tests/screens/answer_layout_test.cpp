@@ -10,6 +10,7 @@
 #include "conversation/answer_layout.h"
 #include "conversation/transcript_layout.h"
 #include "framebuffer/framebuffer.h"
+#include "graphics/layout_scale.h"
 #include "graphics/text.h"
 #include "graphics/theme.h"
 #include "markdown/answer_blocks.h"
@@ -114,26 +115,37 @@ TEST(AnswerBlocks, InlineConstructs) {
   EXPECT_TRUE(parse_answer("<div>\nhidden\n</div>").empty());
 }
 
-// A plain answer lays out exactly as the plain wrap does: one plain run per line at the left.
+// A plain answer lays out exactly as the plain wrap does: one plain run per line at the left,
+// on scaled screens too (where lines are filled in pixels, not in rounded units).
 TEST(AnswerLayout, PlainTextKeepsTheWrappedLines) {
   Fonts f;
   const std::string text =
       "Super Mario World hides the Special Zone: finish all of Star World and take the star "
-      "road at the end.\nA second line\n\nAfter a blank line, \u2022 a typed bullet";
-  const auto lines = f.lay_out(text);
-  const auto wrapped = f.gfx.wrap_text(text, ASSISTANT_WRAP_WIDTH);
-  ASSERT_EQ(lines.size(), wrapped.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (wrapped[i].empty()) {
-      EXPECT_TRUE(lines[i].runs.empty());
-      continue;
+      "road at the end. Its eight courses are hard, and beating them changes the colours of the "
+      "enemies for good.\nA second line\n\nAfter a blank line, \u2022 a typed bullet";
+  for (const LayoutScale s : {LayoutScale{1, 1}, LayoutScale{5, 8}, LayoutScale{3, 2}}) {
+    const TextMetrics metrics{
+        [&](std::string_view t, int w) { return f.gfx.wrap_text(t, s.px(w), s.text(20.0f)); },
+        [&](std::string_view t) { return s.units(f.gfx.measure_text(t, s.text(20.0f))); },
+        [&](std::string_view t, TextFace face, float size) {
+          return f.gfx.measure_text(t, s.text(size), face);
+        },
+        [s](int units) { return s.px(units); }, [s](int pixels) { return s.units(pixels); }};
+    const auto lines = layout_answer(parse_answer(text), ASSISTANT_WRAP_WIDTH, metrics);
+    const auto wrapped = metrics.wrap(text, ASSISTANT_WRAP_WIDTH);
+    ASSERT_EQ(lines.size(), wrapped.size()) << s.num << "/" << s.den;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (wrapped[i].empty()) {
+        EXPECT_TRUE(lines[i].runs.empty());
+        continue;
+      }
+      ASSERT_EQ(lines[i].runs.size(), 1u);
+      EXPECT_EQ(lines[i].runs[0].text, wrapped[i]);
+      EXPECT_EQ(lines[i].runs[0].x, 0);
+      EXPECT_EQ(lines[i].runs[0].face, TextFace::Plain);
+      EXPECT_EQ(lines[i].height, 30);
+      EXPECT_EQ(lines[i].right, metrics.measure(wrapped[i])) << s.num << "/" << s.den;
     }
-    ASSERT_EQ(lines[i].runs.size(), 1u);
-    EXPECT_EQ(lines[i].runs[0].text, wrapped[i]);
-    EXPECT_EQ(lines[i].runs[0].x, 0);
-    EXPECT_EQ(lines[i].runs[0].face, TextFace::Plain);
-    EXPECT_EQ(lines[i].height, 30);
-    EXPECT_EQ(lines[i].right, f.gfx.measure_text(wrapped[i], 20.0f));
   }
 }
 
