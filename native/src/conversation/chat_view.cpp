@@ -94,12 +94,13 @@ void draw_answer_line(const Painter& p, const Theme& theme, const BubbleBox& box
   }
   if (line.rule) {
     const int right = box.x + box.w - 20;
-    p.fill({x + line.rule_x, slot_y + line.height / 2, std::max(0, right - x - line.rule_x), 1},
+    // Two units: never thinner than a pixel on a scaled-down screen.
+    p.fill({x + line.rule_x, slot_y + line.height / 2 - 1, std::max(0, right - x - line.rule_x), 2},
            theme.quote_bar);
   }
   for (const StyledRun& run : line.runs) {
     if (run.tone == RunTone::Code) {
-      p.fill_rounded({x + run.x - 3, y - 1, run.width + 6, line.height - 4}, 4, theme.code_fill);
+      p.fill_rounded({x + run.x - 2, y - 1, run.width + 4, line.height - 4}, 4, theme.code_fill);
     }
   }
   for (const StyledRun& run : line.runs) {
