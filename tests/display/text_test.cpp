@@ -310,12 +310,12 @@ TEST(Pictograms, EachReplacesTheMissingGlyphBoxWithItsShape) {
     EXPECT_EQ(gfx.measure_text(c.text, 20.0f),
               static_cast<std::int32_t>(decode_utf8(c.text).size()) * font->advance(0, 20.0f));
   }
-  // Other characters the font lacks keep the box.
+  // Other characters the fonts lack (emoji come from the emoji font) keep the box.
   Framebuffer other = make_offscreen_framebuffer(160, 110);
   clear(other, BG);
   auto other_gfx = create_graphics(other);
   ASSERT_TRUE(other_gfx.ok());
-  other_gfx->draw_text("\U0001F600", X, Y, white, SIZE);
+  other_gfx->draw_text("\u4E2D", X, Y, white, SIZE);
   EXPECT_NE(other.pixels[(Y + box.y_offset) * other.width + X + box.x_offset], BG);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "text/utf8.h"
 
@@ -100,17 +101,25 @@ class LineFiller {
 
   void add(const Word& word) {
     int width = 0;
-    for (const Piece& piece : word) width += piece.width;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      width += word[i].width + (i > 0 ? lean_gap(word[i - 1].face, word[i].face) : 0);
+    }
+    const auto place_word = [&](int space) {
+      for (std::size_t i = 0; i < word.size(); ++i) {
+        place(word[i], i == 0 ? space : lean_gap(word[i - 1].face, word[i].face));
+      }
+    };
     if (!empty_) {
-      const int space = metrics_.measure_pixels(" ", last_face_, size_);
+      const int space =
+          metrics_.measure_pixels(" ", last_face_, size_) + lean_gap(last_face_, word[0].face);
       if (pen_ + space + width <= max_width_) {
-        for (std::size_t i = 0; i < word.size(); ++i) place(word[i], i == 0 ? space : 0);
+        place_word(space);
         return;
       }
       finish();
     }
     if (width <= max_width_) {
-      for (const Piece& piece : word) place(piece, 0);
+      place_word(0);
       return;
     }
     // Wider than a line: broken between characters, each line filled as far as it goes.
@@ -121,8 +130,9 @@ class LineFiller {
         next_code_point(piece.text, i);
         Piece one{piece.text.substr(start, i - start), piece.face, piece.tone, 0};
         one.width = metrics_.measure_pixels(one.text, one.face, size_);
-        if (!empty_ && pen_ + one.width > max_width_) finish();
-        place(one, 0);
+        const int gap = empty_ ? 0 : lean_gap(last_face_, one.face);
+        if (!empty_ && pen_ + gap + one.width > max_width_) finish();
+        place(one, empty_ ? 0 : gap);
       }
     }
   }
@@ -144,7 +154,19 @@ class LineFiller {
     empty_ = true;
   }
 
-  // Appends a piece `space` units after the pen (the space before a word).
+  // Slanted glyphs lean past their advance at the top and before it below the baseline: where
+  // slanted and upright runs meet, they are kept this many pixels further apart.
+  int lean_gap(TextFace before, TextFace after) const {
+    const auto slanted = [](TextFace f) {
+      return f == TextFace::Slanted || f == TextFace::StrongSlanted;
+    };
+    if (slanted(before) == slanted(after)) return 0;
+    return static_cast<int>(
+               std::ceil(0.2f * static_cast<float>(pixels_of(metrics_, static_cast<int>(size_))))) +
+           1;
+  }
+
+  // Appends a piece `space` pixels after the pen (the space before a word).
   void place(const Piece& piece, int space) {
     StyledRun* last = line_.runs.empty() ? nullptr : &line_.runs.back();
     const bool joins = last != nullptr && last->face == piece.face && last->tone == piece.tone &&
