@@ -32,18 +32,40 @@ void add_transcript(AppState& s, int count) {
   }
 }
 
+// An answer as models write them: a heading, a list with bold labels, code, a table, emoji.
+std::string markdown_answer(int i) {
+  return "## Answer " + std::to_string(i) +
+         " \xF0\x9F\x8E\xAE\n\n"
+         "*   **Warp whistles:** crouch on the *white block* in World 1-3.\n"
+         "    *   Then drop **behind** the scenery and walk to the end.\n"
+         "*   **Treasure ship:** finish World 1 with a coin count that matches.\n\n"
+         "```cpp\nfor (int world = 1; world <= 8; ++world) warp(world);\n```\n\n"
+         "| Game | Year |\n|---|---|\n| NES | 1983 |\n\n"
+         "Have fun with `warp()` and [the guide](https://example.com) \xF0\x9F\x9A\x80";
+}
+
+void add_markdown_transcript(AppState& s, int count) {
+  for (int i = 0; i < count; ++i) {
+    s.messages.push_back(i % 2 ? ChatMessage{"assistant", markdown_answer(i)}
+                               : ChatMessage{"user", long_message(i)});
+  }
+}
+
 struct Scene {
   const char* name;
   std::function<void(AppState&)> prepare;  // empty for the floor
 };
 
-// The floor first; the two transcripts third and fourth (their ratio is printed too).
+// The floor first; each transcript of 1000 entries right after its 100 (their ratio is printed
+// too).
 const std::vector<Scene>& scenes() {
   static const std::vector<Scene> all = {
       {"Floor", {}},
       {"EmptyChatDark", [](AppState&) {}},
       {"Transcript100", [](AppState& s) { add_transcript(s, 100); }},
       {"Transcript1000", [](AppState& s) { add_transcript(s, 1000); }},
+      {"Markdown100", [](AppState& s) { add_markdown_transcript(s, 100); }},
+      {"Markdown1000", [](AppState& s) { add_markdown_transcript(s, 1000); }},
       {"Keyboard",
        [](AppState& s) {
          s.screen = Screen::Keyboard;
@@ -78,11 +100,15 @@ void print_ratios() {
   for (std::size_t i = 0; i < rigs.size(); ++i) {
     std::printf("  %-20s %.2f\n", scenes()[i + 1].name, median(ratios[i]));
   }
-  std::vector<double> thousand_to_hundred;
-  for (std::size_t round = 0; round < ratios[1].size(); ++round) {
-    thousand_to_hundred.push_back(ratios[2][round] / ratios[1][round]);
+  for (const auto& [hundred, kind] :
+       {std::pair{std::size_t{1}, "plain"}, std::pair{std::size_t{3}, "markdown"}}) {
+    std::vector<double> thousand_to_hundred;
+    for (std::size_t round = 0; round < ratios[hundred].size(); ++round) {
+      thousand_to_hundred.push_back(ratios[hundred + 1][round] / ratios[hundred][round]);
+    }
+    std::printf("1000 vs 100 %s entries, target <= 1.10: %.3f\n", kind,
+                median(thousand_to_hundred));
   }
-  std::printf("1000 vs 100 entries, target <= 1.10: %.3f\n", median(thousand_to_hundred));
 }
 
 }  // namespace

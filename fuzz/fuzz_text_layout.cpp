@@ -1,9 +1,11 @@
-// Text of any bytes through measuring, wrapping, drawing and the changelog layout: no crash,
-// no line wider than the width unless it is a single unbreakable word.
+// Text of any bytes through measuring, wrapping, drawing, the changelog layout and the answer
+// layout (read as markdown): no crash, no line wider than the width unless it is a single
+// unbreakable word.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "conversation/answer_layout.h"
 #include "framebuffer/framebuffer.h"
 #include "graphics/text.h"
 #include "screens/update/changelog_layout.h"
@@ -37,6 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   for (const auto& line : zanli::layout_changelog(text, width, measure)) {
     (void)zanli::changelog_line_color(line);
+  }
+  const zanli::TextMetrics metrics{
+      [&](std::string_view t, int w) { return g.wrap_text(t, w); },
+      [&](std::string_view t) { return g.measure_text(t, zanli::WRAP_TEXT_SIZE); },
+      [&](std::string_view t, zanli::TextFace face, float s) { return g.measure_text(t, s, face); },
+      {},
+      {}};
+  for (const auto& line : zanli::layout_answer(zanli::parse_answer(text), width, metrics)) {
+    for (const auto& run : line.runs) {
+      g.draw_text(run.text, run.x, 10, 0xFFFFFFFF, line.size, zanli::surface_rect(g.surface()),
+                  run.face);
+    }
   }
   return 0;
 }

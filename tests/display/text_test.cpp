@@ -121,16 +121,17 @@ TEST_F(TextTest, CacheKeyIsTenthsOfAPixelTruncated) {
   EXPECT_TRUE(gfx_.cache().contains(GlyphKey{U'a', 161}));
 }
 
+// A character neither the text font nor the emoji font has (here a CJK one).
 TEST_F(TextTest, MissingCharactersDrawGlyphZero) {
   const Font& font = gfx_.font();
-  ASSERT_EQ(font.glyph_index(U'😀'), 0);
+  ASSERT_EQ(font.glyph_index(U'\u4E2D'), 0);
   ASSERT_EQ(font.glyph_index(0xFE0F), 0);
-  EXPECT_EQ(gfx_.measure_text("😀", 20.0f), font.advance(0, 20.0f));
+  EXPECT_EQ(gfx_.measure_text("\u4E2D", 20.0f), font.advance(0, 20.0f));
   EXPECT_GT(font.advance(0, 20.0f), 0);
-  gfx_.draw_text("😀", 5, 5, 0xFFFFFFFF, 20.0f);
+  gfx_.draw_text("\u4E2D", 5, 5, 0xFFFFFFFF, 20.0f);
   EXPECT_GE(ink().top, 0);  // the missing-glyph box is visible
   gfx_.draw_text("\uFE0F", 5, 30, 0xFFFFFFFF, 20.0f);
-  const CachedGlyph& missing = gfx_.cache().at(GlyphKey{U'😀', 200});
+  const CachedGlyph& missing = gfx_.cache().at(GlyphKey{U'\u4E2D', 200});
   const CachedGlyph& selector = gfx_.cache().at(GlyphKey{0xFE0F, 200});
   EXPECT_EQ(missing.coverage, font.rasterize(0, 20.0f).coverage);
   // The variation selector keeps the box's advance but draws nothing.
@@ -309,12 +310,12 @@ TEST(Pictograms, EachReplacesTheMissingGlyphBoxWithItsShape) {
     EXPECT_EQ(gfx.measure_text(c.text, 20.0f),
               static_cast<std::int32_t>(decode_utf8(c.text).size()) * font->advance(0, 20.0f));
   }
-  // Other characters the font lacks keep the box.
+  // Other characters the fonts lack (emoji come from the emoji font) keep the box.
   Framebuffer other = make_offscreen_framebuffer(160, 110);
   clear(other, BG);
   auto other_gfx = create_graphics(other);
   ASSERT_TRUE(other_gfx.ok());
-  other_gfx->draw_text("\U0001F600", X, Y, white, SIZE);
+  other_gfx->draw_text("\u4E2D", X, Y, white, SIZE);
   EXPECT_NE(other.pixels[(Y + box.y_offset) * other.width + X + box.x_offset], BG);
 }
 

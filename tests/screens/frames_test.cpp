@@ -38,7 +38,12 @@ struct Frame {
   // Wrapping and measuring as the chat view does, for laying out the bubbles it drew.
   TextMetrics bubble_metrics() {
     return {[this](std::string_view text, int width) { return graphics->wrap_text(text, width); },
-            [this](std::string_view text) { return graphics->measure_text(text, 20.0f); }};
+            [this](std::string_view text) { return graphics->measure_text(text, 20.0f); },
+            [this](std::string_view text, TextFace face, float size) {
+              return graphics->measure_text(text, size, face);
+            },
+            {},
+            {}};
   }
 };
 
@@ -207,7 +212,10 @@ TEST(Frames, BubbleTextNeverLeavesItsBubble) {
   // Assistant lines start 30 rows below the bubble's top, user lines 13; below its last line's
   // top an assistant bubble has 36 rows, a user bubble 41.
   const TextMetrics metrics{[](std::string_view, int) { return std::vector<std::string>{"x"}; },
-                            [](std::string_view) { return 10; }};
+                            [](std::string_view) { return 10; },
+                            [](std::string_view, TextFace, float) { return 10; },
+                            {},
+                            {}};
   EXPECT_EQ(wrap_message({"assistant", "x"}, metrics).height - 30, 36);
   EXPECT_EQ(wrap_message({"user", "x"}, metrics).height - 13, 41);
   EXPECT_LE(lowest, 36);

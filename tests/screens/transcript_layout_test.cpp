@@ -47,8 +47,12 @@ std::vector<std::string> fake_wrap(std::string_view text, int max_width) {
   return lines;
 }
 
-const TextMetrics METRICS = {fake_wrap,
-                             [](std::string_view t) { return static_cast<int>(t.size()) * 10; }};
+const TextMetrics METRICS = {
+    fake_wrap,
+    [](std::string_view t) { return static_cast<int>(t.size()) * 10; },
+    [](std::string_view t, TextFace, float) { return static_cast<int>(t.size()) * 10; },
+    {},
+    {}};
 
 // The column as the screen defines it: every box, then the anchoring rule, then the filter.
 std::vector<BubbleBox> reference_layout(const std::vector<ChatMessage>& messages, bool thinking,
@@ -148,9 +152,10 @@ TEST(TranscriptLayout, BoxSizesFollowLinesAndCaps) {
   const WrappedMessage user = wrap_message({"user", huge}, METRICS);
   EXPECT_EQ(user.lines.size(), 1u);
   EXPECT_EQ(user.width, 700);
+  // Answers break a word wider than the bubble between characters: 78 of 10 units a line.
   const WrappedMessage other = wrap_message({"system", huge}, METRICS);
-  EXPECT_EQ(other.width, 860);
-  EXPECT_EQ(other.height, 30 + 36);
+  EXPECT_EQ(other.width, 780 + 48);
+  EXPECT_EQ(other.height, 30 * 26 + 36);
   EXPECT_EQ(wrap_message({"assistant", std::string(30, 'x')}, METRICS).width, 300 + 48);
 }
 

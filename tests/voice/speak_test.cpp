@@ -256,7 +256,8 @@ TEST(SpeakText, LinksPlantedInTheTemporaryFolderAreNotFollowed) {
 TEST(SpeakText, NothingToSayOrNothingReceived) {
   {
     SpeechRig rig;
-    const std::string printed = rig.speak("```\nint main() {}\n```");
+    // A title, a rule and emoji: nothing to read (code would be said as "code omitted").
+    const std::string printed = rig.speak("# Only a title\n\n---\n\n\U0001F680\U0001F389");
     EXPECT_EQ(printed, "");
     EXPECT_EQ(rig.tts.request_count(), 0u);
   }

@@ -13,17 +13,26 @@ TEST(CleanForSpeech, StripsMarkdownDownToSpokenWords) {
     std::string text, spoken;
   };
   const std::vector<Case> cases = {
-      {"```python\nprint('hi')\n```", ""},
-      {"Before\n```\ncode line\n```\nAfter", "Before After"},
+      {"```python\nprint('hi')\n```", "code omitted"},
+      {"Before\n```\ncode line\n```\nAfter", "Before code omitted After"},
+      // Every code block is left out, but "code omitted" is said once.
+      {"```\na\n```\ntext\n\n    indented code\n\n```\nb\n```", "code omitted text"},
       {"# Heading\n## Sub\nBody text", "Body text"},
       {"- one\n* two\n\u2022 three\n-no space", "one two three -no space"},
+      {"1. first\n2) second\n   - nested *item*", "first second nested item"},
       {"See https://example.com and http://x.y/z now", "See and now"},
+      {"Read [the docs](https://example.com/docs \"title\") and ![a cat](cat.png)",
+       "Read the docs and [image: a cat]"},
       {"**Bold** and __under__ and *it* and `code` ~~gone~~",
        "Bold and under and it and code gone"},
       {"> [!NOTE] quoted [!TIP] [!IMPORTANT] [!WARNING] [!CAUTION] end", "quoted end"},
       {"---\nA\r\n\r\nB", "A B"},
-      {"*\n-\nx", "- x"},  // single characters are kept, then the removal list applies
-      {"**https://example.com**", "https://example.com"},  // links go before emphasis marks
+      {"*\n-\nx", "x"},
+      {"**https://example.com**", ""},  // a bare address is a link target
+      {"| Name | Age |\n|------|-----|\n| Ann | 31 |", "Name Age Ann 31"},
+      {"Hi \U0001F44B\uFE0F there \U0001F680 \u2764\uFE0F", "Hi there"},
+      {"<b>bold</b> and <br> tags", "bold and tags"},
+      {"A * B # C", "A B C"},
       {"  spaced\t\tout  \n", "spaced out"},
   };
   for (const auto& c : cases) EXPECT_EQ(clean_for_speech(c.text), c.spoken) << c.text;

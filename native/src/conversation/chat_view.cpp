@@ -27,7 +27,12 @@ TextMetrics metrics_of(const Painter& p) {
   return {[p](std::string_view text, int max_width) {
             return p.wrap(text, max_width, BUBBLE_TEXT_SIZE);
           },
-          [p](std::string_view text) { return p.measure(text, BUBBLE_TEXT_SIZE); }};
+          [p](std::string_view text) { return p.measure(text, BUBBLE_TEXT_SIZE); },
+          [p](std::string_view text, TextFace face, float size) {
+            return p.in_pixels().measure(text, p.scale().text(size), face);
+          },
+          [s = p.scale()](int units) { return s.px(units); },
+          [s = p.scale()](int pixels) { return s.units(pixels); }};
 }
 
 // ---- Header ----
@@ -76,6 +81,34 @@ struct RowPainter {
   }
 };
 
+// A formatted answer's line, its text's left edge at x and its top at y: tints, quote bars and
+// rules first, then the runs. A line's slot starts a few units above its text's top.
+constexpr int LINE_SLOT_LEAD = 3;
+
+void draw_answer_line(const Painter& p, const Theme& theme, const BubbleBox& box,
+                      const StyledLine& line, int x, int y, Color text_color) {
+  const int slot_y = y - LINE_SLOT_LEAD;
+  if (line.tint_w > 0) p.fill({x + line.tint_x, slot_y, line.tint_w, line.height}, theme.code_fill);
+  for (int q = 0; q < line.quote_depth; ++q) {
+    p.fill({x + QUOTE_INDENT * q + 2, slot_y, 3, line.height}, theme.quote_bar);
+  }
+  if (line.rule) {
+    const int right = box.x + box.w - 20;
+    // Two units: never thinner than a pixel on a scaled-down screen.
+    p.fill({x + line.rule_x, slot_y + line.height / 2 - 1, std::max(0, right - x - line.rule_x), 2},
+           theme.quote_bar);
+  }
+  for (const StyledRun& run : line.runs) {
+    if (run.tone == RunTone::Code) {
+      p.fill_rounded({x + run.x - 2, y - 1, run.width + 4, line.height - 4}, 4, theme.code_fill);
+    }
+  }
+  for (const StyledRun& run : line.runs) {
+    p.text(run.text, x + run.x, y, run.tone == RunTone::Link ? theme.accent : text_color, line.size,
+           run.face);
+  }
+}
+
 // No glyph at the bubble text size reaches further below its line's top than this (checked for
 // every glyph of the font), nor does the name's smaller one below its own top.
 constexpr int BUBBLE_TEXT_REACH = 36;
@@ -122,6 +155,21 @@ void draw_bubble(Graphics& graphics, const Theme& theme, const BubbleBox& box,
   } else {
     finish_to(s.px(std::int64_t{box.y} + 11) + reach);
     graphics.draw_text(name, s.px(68), s.px(std::int64_t{box.y} + 11), theme.accent, s.text(14.0f));
+  }
+  if (box.styled != nullptr) {
+    const Painter p(graphics);
+    for (const StyledLine& line : *box.styled) {
+      if (line_visible(line_y, screen_h)) {
+        const std::int64_t line_reach = static_cast<std::int64_t>(
+            std::ceil(BUBBLE_TEXT_REACH * s.text(line.size) / BUBBLE_TEXT_SIZE));
+        finish_to(std::max<std::int64_t>(s.px(line_y) + line_reach,
+                                         s.px(std::int64_t{line_y} + line.height)));
+        draw_answer_line(p, theme, box, line, line_x, line_y, text_color);
+      }
+      line_y += line.height;
+    }
+    finish_to(bottom);
+    return;
   }
   for (const std::string& line : *box.lines) {
     if (line_visible(line_y, screen_h)) {

@@ -12,22 +12,35 @@ int widest_line(const std::vector<std::string>& lines, const TextMetrics& metric
   return widest;
 }
 
-int assistant_box_width(const std::vector<std::string>& lines, const TextMetrics& metrics) {
-  if (lines.empty()) return 180;
-  return std::min(std::max(widest_line(lines, metrics) + 48, 180), 860);
+int assistant_box_width(int widest) {
+  return std::min(std::max(widest + 48, 180), 860);
 }
 
-WrappedMessage box_for(bool user, std::vector<std::string> lines, const TextMetrics& metrics) {
+int assistant_box_width(const std::vector<std::string>& lines, const TextMetrics& metrics) {
+  if (lines.empty()) return 180;
+  return assistant_box_width(widest_line(lines, metrics));
+}
+
+WrappedMessage answer_box(std::vector<StyledLine> lines) {
+  WrappedMessage wrapped;
+  int widest = 0;
+  int height = 0;
+  for (const StyledLine& line : lines) {
+    widest = std::max(widest, line.right);
+    height += line.height;
+  }
+  wrapped.width = lines.empty() ? 180 : assistant_box_width(widest);
+  wrapped.height = height + 36;
+  wrapped.styled = std::move(lines);
+  return wrapped;
+}
+
+WrappedMessage prompt_box(std::vector<std::string> lines, const TextMetrics& metrics) {
   WrappedMessage wrapped;
   const int count = static_cast<int>(lines.size());
-  if (user) {
-    const int widest = widest_line(lines, metrics);
-    wrapped.width = lines.empty() ? 120 : std::min(std::max(widest + 40, 120), 700);
-    wrapped.height = LINE_PITCH * count + 24;
-  } else {
-    wrapped.width = assistant_box_width(lines, metrics);
-    wrapped.height = LINE_PITCH * count + 36;
-  }
+  const int widest = widest_line(lines, metrics);
+  wrapped.width = lines.empty() ? 120 : std::min(std::max(widest + 40, 120), 700);
+  wrapped.height = LINE_PITCH * count + 24;
   wrapped.lines = std::move(lines);
   return wrapped;
 }
@@ -39,9 +52,20 @@ bool is_user_role(std::string_view role) {
 }
 
 WrappedMessage wrap_message(const ChatMessage& message, const TextMetrics& metrics) {
-  const bool user = is_user_role(message.role);
-  return box_for(user, metrics.wrap(message.content, user ? USER_WRAP_WIDTH : ASSISTANT_WRAP_WIDTH),
-                 metrics);
+  if (is_user_role(message.role)) {
+    return prompt_box(metrics.wrap(message.content, USER_WRAP_WIDTH), metrics);
+  }
+  const std::string_view said = message.said();
+  std::vector<StyledLine> lines = layout_answer(parse_answer(said), ASSISTANT_WRAP_WIDTH, metrics);
+  std::string_view note = std::string_view(message.content).substr(said.size());
+  if (!note.empty()) {
+    // The line feed that ends the answer's last line starts no line of the note.
+    if (!said.empty() && note.front() == '\n') note.remove_prefix(1);
+    for (StyledLine& line : plain_lines(note, ASSISTANT_WRAP_WIDTH, metrics)) {
+      lines.push_back(std::move(line));
+    }
+  }
+  return answer_box(std::move(lines));
 }
 
 const WrappedMessage& TranscriptWrapCache::get(std::size_t index, const ChatMessage& message,
@@ -49,9 +73,12 @@ const WrappedMessage& TranscriptWrapCache::get(std::size_t index, const ChatMess
   if (entries_.size() <= index) entries_.resize(index + 1);
   Entry& entry = entries_[index];
   const bool user = is_user_role(message.role);
-  if (!entry.valid || entry.user != user || entry.content != message.content) {
+  const std::size_t said = message.said().size();
+  if (!entry.valid || entry.user != user || entry.said_bytes != said ||
+      entry.content != message.content) {
     entry.wrapped = wrap_message(message, metrics);
     entry.user = user;
+    entry.said_bytes = said;
     entry.content = message.content;
     entry.valid = true;
     ++wraps_done_;
@@ -79,6 +106,7 @@ std::vector<BubbleBox> visible_bubbles(const std::vector<ChatMessage>& messages,
       box.w = wrapped.width;
       box.h = wrapped.height;
       box.lines = &wrapped.lines;
+      if (!box.user) box.styled = &wrapped.styled;
     }
     box.x = box.user ? screen_w - 32 - box.w : 32;
     return box;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chat/chat_message.h"
+#include "conversation/answer_layout.h"
 #include "pixels/rect.h"
 
 namespace zanli {
@@ -20,24 +21,22 @@ inline constexpr int THINKING_BOX_HEIGHT = 56;
 inline constexpr int BUBBLE_GAP = 16;
 inline constexpr int LINE_PITCH = 30;
 
-// The text operations the layout needs (both at size 20): Graphics provides them in the app.
-struct TextMetrics {
-  std::function<std::vector<std::string>(std::string_view text, int max_width)> wrap;
-  std::function<int(std::string_view text)> measure;
-};
-
 struct WrappedMessage {
-  std::vector<std::string> lines;
-  int width = 0;   // box width
-  int height = 0;  // box height
+  std::vector<std::string> lines;  // a prompt's lines
+  std::vector<StyledLine> styled;  // an answer's: its markdown laid out, then the app's note
+  int width = 0;                   // box width
+  int height = 0;                  // box height
 };
 
 bool is_user_role(std::string_view role);
-// Box of one entry from its wrapped lines.
+// Box of one entry: a prompt's plain lines, or an answer's formatted lines (the part the model
+// said is read as markdown; the app's note under it and the app's own entries are drawn as they
+// are).
 WrappedMessage wrap_message(const ChatMessage& message, const TextMetrics& metrics);
 
 // Wrapped entries kept between frames, so a frame wraps only entries that are new or changed.
-// An entry is reused only while its role class and its text are byte for byte the same.
+// An entry is reused only while its role class, its text and the part the model said are the
+// same.
 class TranscriptWrapCache {
  public:
   const WrappedMessage& get(std::size_t index, const ChatMessage& message,
@@ -49,6 +48,7 @@ class TranscriptWrapCache {
     bool valid = false;
     bool user = false;
     std::string content;
+    std::size_t said_bytes = 0;
     WrappedMessage wrapped;
   };
   std::vector<Entry> entries_;
@@ -61,6 +61,7 @@ struct BubbleBox : Rect {
   bool thinking = false;  // the placeholder box after the last entry
   std::size_t message = 0;
   const std::vector<std::string>* lines = nullptr;  // valid until the cache changes
+  const std::vector<StyledLine>* styled = nullptr;  // an answer's lines instead, when set
 };
 
 // The boxes to draw this frame (top to bottom), found by walking back from the newest entry:

@@ -88,7 +88,11 @@ CachedGlyph Font::rasterize(int glyph, float size) const {
 }
 
 Result<Font> load_embedded_font() {
-  auto font = Font::load(embedded_font_data());
+  return load_embedded_font(embedded_font_data());
+}
+
+Result<Font> load_embedded_font(std::span<const std::uint8_t> data) {
+  auto font = Font::load(data);
   if (!font) return Result<Font>::failure("Failed to load embedded font: " + font.error());
   return font;
 }

@@ -15,6 +15,9 @@ namespace zanli {
 
 // Liberation Sans Bold 2.1.5, compiled into the program at build time.
 std::span<const std::uint8_t> embedded_font_data();
+// Liberation Mono Regular for code, and Symbola's emoji, each cut down to the characters used.
+std::span<const std::uint8_t> embedded_mono_font_data();
+std::span<const std::uint8_t> embedded_emoji_font_data();
 
 // Columns [begin, end) of one bitmap row holding every non-zero coverage value of that row;
 // begin == end for a blank row.
@@ -62,5 +65,7 @@ class Font {
 
 // The embedded font, or "Failed to load embedded font: {reason}".
 Result<Font> load_embedded_font();
+// Any of the embedded fonts, failing the same way.
+Result<Font> load_embedded_font(std::span<const std::uint8_t> data);
 
 }  // namespace zanli

@@ -168,6 +168,11 @@ void Painter::text(std::string_view text, std::int32_t x, std::int32_t y, Color 
   graphics_->draw_text(text, x_px(x), y_px(y), color, scale_.text(size), clip_);
 }
 
+void Painter::text(std::string_view text, std::int32_t x, std::int32_t y, Color color, float size,
+                   TextFace face) const {
+  graphics_->draw_text(text, x_px(x), y_px(y), color, scale_.text(size), clip_, face);
+}
+
 void Painter::text_centered(std::string_view text, std::int32_t y, Color color, float size) const {
   // Centred in pixels, so that scaling rounds the position once, not the width and the screen.
   const float px_size = scale_.text(size);
@@ -178,6 +183,10 @@ void Painter::text_centered(std::string_view text, std::int32_t y, Color color, 
 
 std::int32_t Painter::measure(std::string_view text, float size) const {
   return scale_.units(graphics_->measure_text(text, scale_.text(size)));
+}
+
+std::int32_t Painter::measure(std::string_view text, float size, TextFace face) const {
+  return scale_.units(graphics_->measure_text(text, scale_.text(size), face));
 }
 
 std::int32_t Painter::text_gap(std::int32_t gap, float size) const {

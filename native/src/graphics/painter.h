@@ -19,6 +19,7 @@
 namespace zanli {
 
 class Graphics;
+enum class TextFace : std::uint8_t;
 
 class Painter {
  public:
@@ -62,9 +63,12 @@ class Painter {
   void finder_mark(std::int32_t x, std::int32_t y, Color color) const;
 
   void text(std::string_view text, std::int32_t x, std::int32_t y, Color color, float size) const;
+  void text(std::string_view text, std::int32_t x, std::int32_t y, Color color, float size,
+            TextFace face) const;
   // A line centred on the surface's width (not the origin's box), top at local row y.
   void text_centered(std::string_view text, std::int32_t y, Color color, float size) const;
   std::int32_t measure(std::string_view text, float size) const;
+  std::int32_t measure(std::string_view text, float size, TextFace face) const;
   // A gap of `gap` units next to text of `size` units, grown as much as the text is where small
   // text is kept larger than the scale would make it (a line anchored to the bottom edge).
   std::int32_t text_gap(std::int32_t gap, float size) const;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/glyph_styles.h"
 #include "graphics/pictograms.h"
 #include "graphics/primitives.h"
 #include "text/utf8.h"
@@ -16,8 +17,51 @@ std::uint32_t size_key(float size) {
   return tenths > 0 ? static_cast<std::uint32_t>(tenths) : 0;
 }
 
-Graphics::Graphics(Framebuffer& surface, Font font) : surface_(&surface), font_(std::move(font)) {
+std::uint32_t face_size_key(float size, TextFace face) {
+  return size_key(size) | (std::uint32_t{static_cast<std::uint8_t>(face)} << 24);
+}
+
+Graphics::Graphics(Framebuffer& surface, Font font, std::optional<Font> mono,
+                   std::optional<Font> emoji)
+    : surface_(&surface), font_(std::move(font)), mono_(std::move(mono)), emoji_(std::move(emoji)) {
   cache_.reserve(GLYPH_CACHE_INITIAL_ENTRIES);
+}
+
+namespace {
+
+TextFace face_of_key(std::uint32_t key) {
+  return static_cast<TextFace>(key >> 24);
+}
+
+bool is_strong(TextFace face) {
+  return face == TextFace::Strong || face == TextFace::StrongSlanted;
+}
+
+bool is_slanted(TextFace face) {
+  return face == TextFace::Slanted || face == TextFace::StrongSlanted;
+}
+
+}  // namespace
+
+CachedGlyph Graphics::make_glyph(char32_t code_point, float size, TextFace face) const {
+  if (face == TextFace::Mono && mono_) {
+    const int index = mono_->glyph_index(code_point);
+    if (index != 0) return mono_->rasterize(index, size);
+  }
+  const int index = font_.glyph_index(code_point);
+  CachedGlyph g = font_.rasterize(index, size);
+  if (index == 0) {
+    // The few pictograms of the app's own texts first, then the emoji font, in the box's place.
+    if (auto pictogram = pictogram_glyph(code_point, g)) {
+      g = std::move(*pictogram);
+    } else if (emoji_) {
+      const int emoji = emoji_->glyph_index(code_point);
+      if (emoji != 0) g = emoji_in_box(*emoji_, emoji, size, g);
+    }
+  }
+  if (is_slanted(face)) g = slanted(g, font_.ascent(size));
+  if (is_strong(face)) g = emboldened(g);
+  return g;
 }
 
 namespace {
@@ -34,12 +78,7 @@ const CachedGlyph& Graphics::glyph(char32_t code_point, float size, std::uint32_
   if (slot.glyph != nullptr && slot.key == glyph_key) return *slot.glyph;
   auto it = cache_.find(glyph_key);
   if (it == cache_.end()) {
-    const int index = font_.glyph_index(code_point);
-    CachedGlyph g = font_.rasterize(index, size);
-    if (index == 0) {
-      if (auto pictogram = pictogram_glyph(code_point, g)) g = std::move(*pictogram);
-    }
-    it = cache_.emplace(glyph_key, std::move(g)).first;
+    it = cache_.emplace(glyph_key, make_glyph(code_point, size, face_of_key(key))).first;
   }
   slot = {glyph_key, &it->second};
   return it->second;
@@ -346,8 +385,13 @@ bool Graphics::draw_kept_line(std::string_view text, std::int32_t x, std::int32_
 
 void Graphics::draw_text(std::string_view text, std::int32_t x, std::int32_t y, Color color,
                          float size, const Rect& clip) {
+  draw_text(text, x, y, color, size, clip, TextFace::Plain);
+}
+
+void Graphics::draw_text(std::string_view text, std::int32_t x, std::int32_t y, Color color,
+                         float size, const Rect& clip, TextFace face) {
   const Rect open = intersection(clip, surface_rect(*surface_));
-  const std::uint32_t key = size_key(size);
+  const std::uint32_t key = face_size_key(size, face);
   const Color opaque = color | 0xFF000000u;
   if (text_log_ != nullptr) log_text(text, x, y, size, key, open);
   if (draw_kept_line(text, x, y, opaque, size, key, open)) return;
@@ -391,21 +435,36 @@ void Graphics::log_text(std::string_view text, std::int32_t x, std::int32_t y, f
   text_log_->push_back({std::string(text), size, ink, open});
 }
 
-std::int32_t Graphics::advance_of(char32_t c, float size) const {
+// The advance make_glyph gives the character, without rasterising it.
+std::int32_t Graphics::face_advance(char32_t c, float size, TextFace face) const {
+  if (face == TextFace::Mono && mono_) {
+    const int index = mono_->glyph_index(c);
+    if (index != 0) return mono_->advance(index, size);
+  }
+  return font_.advance(font_.glyph_index(c), size) + (is_strong(face) ? 1 : 0);
+}
+
+std::int32_t Graphics::advance_of(char32_t c, float size, TextFace face) const {
   std::uint32_t size_bits = 0;
   std::memcpy(&size_bits, &size, sizeof size_bits);
-  const std::uint32_t mixed =
-      (static_cast<std::uint32_t>(c) * 0x9E3779B1u) ^ (size_bits * 0x85EBCA6Bu);
+  const std::uint32_t mixed = (static_cast<std::uint32_t>(c) * 0x9E3779B1u) ^
+                              (size_bits * 0x85EBCA6Bu) ^ static_cast<std::uint32_t>(face);
   AdvanceSlot& slot = advances_[(mixed >> 16) % advances_.size()];
-  if (!slot.valid || slot.code_point != c || slot.size_bits != size_bits) {
-    slot = {c, size_bits, font_.advance(font_.glyph_index(c), size), true};
+  if (!slot.valid || slot.code_point != c || slot.size_bits != size_bits || slot.face != face) {
+    slot = {c, size_bits, face, face_advance(c, size, face), true};
   }
   return slot.advance;
 }
 
 std::int32_t Graphics::measure_text(std::string_view text, float size) const {
+  return measure_text(text, size, TextFace::Plain);
+}
+
+std::int32_t Graphics::measure_text(std::string_view text, float size, TextFace face) const {
   std::int32_t width = 0;
-  for (std::size_t i = 0; i < text.size();) width += advance_of(next_code_point(text, i), size);
+  for (std::size_t i = 0; i < text.size();) {
+    width += advance_of(next_code_point(text, i), size, face);
+  }
   return width;
 }
 
@@ -479,7 +538,12 @@ std::vector<std::string> Graphics::wrap_text(std::string_view text, std::int32_t
 Result<Graphics> create_graphics(Framebuffer& surface) {
   auto font = load_embedded_font();
   if (!font) return Result<Graphics>::failure(font.error());
-  return Graphics(surface, std::move(font).value());
+  auto mono = load_embedded_font(embedded_mono_font_data());
+  if (!mono) return Result<Graphics>::failure(mono.error());
+  auto emoji = load_embedded_font(embedded_emoji_font_data());
+  if (!emoji) return Result<Graphics>::failure(emoji.error());
+  return Graphics(surface, std::move(font).value(), std::move(mono).value(),
+                  std::move(emoji).value());
 }
 
 }  // namespace zanli

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,18 @@ namespace zanli {
 
 // Sizes are keyed in tenths of a pixel, truncated: 16.0 and 16.05 share glyphs, 16.1 does not.
 std::uint32_t size_key(float size);
+
+// How a run of text is drawn. Plain is the UI font as it is; the emphasised faces are made from
+// its glyphs; Mono is the code font (characters it lacks fall back to Plain's).
+enum class TextFace : std::uint8_t {
+  Plain = 0,
+  Strong = 1,
+  Slanted = 2,
+  StrongSlanted = 3,
+  Mono = 4
+};
+// size_key with the face in its top byte (Plain keys equal size_key).
+std::uint32_t face_size_key(float size, TextFace face);
 
 struct GlyphKey {
   char32_t code_point;
@@ -144,7 +157,9 @@ struct DrawnText {
 // Draws into the surface it was made with, which must stay where it is for Graphics' lifetime.
 class Graphics {
  public:
-  Graphics(Framebuffer& surface, Font font);
+  // Without a mono font Mono draws Plain; without an emoji font emoji are the missing-glyph box.
+  Graphics(Framebuffer& surface, Font font, std::optional<Font> mono = std::nullopt,
+           std::optional<Font> emoji = std::nullopt);
   Graphics(Graphics&&) noexcept = default;
   Graphics& operator=(Graphics&&) noexcept = default;
 
@@ -154,8 +169,12 @@ class Graphics {
   // The same, leaving every pixel outside `clip` (surface coordinates) as it is.
   void draw_text(std::string_view text, std::int32_t x, std::int32_t y, Color color, float size,
                  const Rect& clip);
+  // The same in another face.
+  void draw_text(std::string_view text, std::int32_t x, std::int32_t y, Color color, float size,
+                 const Rect& clip, TextFace face);
   // The pen advance draw_text would make: the sum of the truncated glyph advances.
   std::int32_t measure_text(std::string_view text, float size) const;
+  std::int32_t measure_text(std::string_view text, float size, TextFace face) const;
   // Splits at line feeds, then fills lines greedily word by word at `size`; a word wider than
   // max_width is broken between characters.
   std::vector<std::string> wrap_text(std::string_view text, std::int32_t max_width,
@@ -175,6 +194,7 @@ class Graphics {
 
  private:
   const CachedGlyph& glyph(char32_t code_point, float size, std::uint32_t key);
+  CachedGlyph make_glyph(char32_t code_point, float size, TextFace face) const;
   void log_text(std::string_view text, std::int32_t x, std::int32_t y, float size,
                 std::uint32_t key, const Rect& open);
   void draw_glyph(Framebuffer& fb, const CachedGlyph& g, GlyphKey key, std::int64_t left,
@@ -189,7 +209,8 @@ class Graphics {
   KeptLine& kept_line(std::string_view text, float size, std::uint32_t key);
   // font_.advance(font_.glyph_index(c), size), remembered: panels measure their lines each time
   // they are drawn.
-  std::int32_t advance_of(char32_t c, float size) const;
+  std::int32_t advance_of(char32_t c, float size, TextFace face = TextFace::Plain) const;
+  std::int32_t face_advance(char32_t c, float size, TextFace face) const;
   const KeptLine::Variant& kept_variant(KeptLine& line, Color opaque, Color background,
                                         std::uint32_t key);
   const Color* lit_glyph(const CachedGlyph& g, GlyphKey key, Color opaque, Color background);
@@ -207,6 +228,8 @@ class Graphics {
   LayoutScale scale_;
   std::vector<DrawnText>* text_log_ = nullptr;
   Font font_;
+  std::optional<Font> mono_;
+  std::optional<Font> emoji_;
   GlyphCache cache_;
   // Most text lands on a plain fill (bubbles, cards, the background): each such glyph box is
   // blended once per colour pair and afterwards copied, row by row of its ink.
@@ -221,6 +244,7 @@ class Graphics {
   struct AdvanceSlot {
     char32_t code_point = 0;
     std::uint32_t size_bits = 0;
+    TextFace face = TextFace::Plain;
     std::int32_t advance = 0;
     bool valid = false;
   };

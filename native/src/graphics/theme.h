@@ -61,6 +61,9 @@ struct Theme {
   Color selected_card_fill;
   Color focus;       // selected outline and icon
   Color focus_text;  // selected card title
+  // Formatted answers.
+  Color code_fill;  // under code and formulas
+  Color quote_bar;  // left of quoted text; also horizontal rules
   PanelPalette panel;
 };
 
@@ -89,6 +92,8 @@ inline constexpr Theme LIGHT_THEME{
     .selected_card_fill = 0xFFE0F2FE,
     .focus = 0xFF0284C7,
     .focus_text = 0xFF0284C7,
+    .code_fill = 0xFFEEF2F7,
+    .quote_bar = 0xFFCBD5E1,
     .panel = PANEL_PALETTE,
 };
 
@@ -117,6 +122,8 @@ inline constexpr Theme DARK_THEME{
     .selected_card_fill = SELECTED_NAVY,
     .focus = ACCENT_SKY,
     .focus_text = 0xFFFFFFFF,
+    .code_fill = 0xFF2A2B2E,
+    .quote_bar = 0xFF4B5563,
     .panel = PANEL_PALETTE,
 };
 

@@ -36,6 +36,42 @@ std::vector<ChatMessage> long_transcript() {
   return messages;
 }
 
+// Answers as models write them: markdown of every kind, and emoji.
+std::vector<ChatMessage> markdown_answer() {
+  return {
+      {"user", "How do I find the warp whistles, and can you show it as code?"},
+      {"assistant",
+       "## Warp whistles \xF0\x9F\x8E\xB5\n\n"
+       "*   **World 1-3:** crouch on the *white block* for five seconds.\n"
+       "    *   You drop **behind** the scenery.\n"
+       "*   **World 1 fortress:** fly up past the `???` blocks.\n\n"
+       "> Tip: each whistle warps to World 5, 6 or 7.\n\n"
+       "```python\n"
+       "for world in range(1, 9):\n"
+       "    print(f\"Warping to world {world} with the whistle and the ocarina tune\")\n"
+       "```\n\n"
+       "Have fun! \xF0\x9F\x9A\x80\xE2\x9C\xA8"},
+  };
+}
+
+std::vector<ChatMessage> emoji_table_answer() {
+  return {
+      {"user", "Compare the consoles for me \xF0\x9F\x98\x8A"},
+      {"assistant",
+       "Sure! \xF0\x9F\x98\x84 Here they are:\n\n"
+       "| Console | Year | Best seller |\n|---|---|---|\n"
+       "| NES | 1983 | Super Mario Bros. |\n| SNES | 1990 | Super Mario World |\n\n"
+       "---\n\n"
+       "| Console | Screen | Battery | Notes |\n|---|---|---|---|\n"
+       "| Game Boy | 160 \xC3\x97 144 | 4 \xC3\x97 AA | Green screen, no light, tough as a brick, "
+       "and it still runs after thirty years |\n\n"
+       "1. Area of a screen: $w \\times h$ pixels\n"
+       "2. See [the history page](https://example.com/history) \xF0\x9F\x93\x9A\n\n"
+       "\xE2\x9D\xA4\xEF\xB8\x8F \xF0\x9F\x8E\xAE \xF0\x9F\x91\x8D \xF0\x9F\x94\xA5 \xE2\x9C\x85 "
+       "\xF0\x9F\x92\xA1"},
+  };
+}
+
 }  // namespace
 
 void prepare_gallery_state(AppState& state, int width, int height, bool dark) {
@@ -64,6 +100,8 @@ std::vector<GalleryScene> gallery_scenes() {
          s.settings.model = std::string(DEFAULT_OPENAI_MODEL);
          s.dock_focus = 2;
        }},
+      {"chat_answer_markdown", [](AppState& s) { s.messages = markdown_answer(); }},
+      {"chat_answer_emoji_table", [](AppState& s) { s.messages = emoji_table_answer(); }},
       {"chat_thinking",
        [](AppState& s) {
          s.messages = demo_conversation();

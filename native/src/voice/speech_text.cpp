@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "markdown/answer_blocks.h"
 #include "text/utf8.h"
 
 namespace zanli {
@@ -57,12 +58,11 @@ std::string first_chars(std::string_view text, std::size_t count) {
   return out;
 }
 
-// Removes the list marker of a line: "* ", "- " or "• ".
-std::string_view without_bullet(std::string_view line) {
-  for (std::string_view marker : {"* ", "- ", "\u2022 "}) {
-    if (starts_with(line, marker)) return line.substr(marker.size());
-  }
-  return line;
+// Pictographs and the characters that join or colour them: nothing to say.
+bool is_emoji(char32_t c) {
+  return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) ||
+         (c >= 0x2300 && c <= 0x23FF) || (c >= 0x2B00 && c <= 0x2BFF) || c == 0x200D ||
+         c == 0x20E3 || c == 0xFE0E || c == 0xFE0F || (c >= 0xE0020 && c <= 0xE007F);
 }
 
 void add_sentence(std::vector<std::string>& sentences, std::string_view buffer) {
@@ -119,29 +119,39 @@ void add_long_sentence(std::vector<std::string>& chunks, std::string_view senten
 
 std::string clean_for_speech(std::string_view text) {
   std::string spoken;
-  bool in_code_block = false;
-  std::size_t from = 0;
-  while (from <= text.size()) {
-    std::size_t end = text.find('\n', from);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(from, end - from);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    from = end + 1;
-
-    const std::string_view t = trim(line);
-    if (starts_with(t, "```")) {
-      in_code_block = !in_code_block;
-    } else if (in_code_block || starts_with(t, "#") || starts_with(t, "---")) {
-      // Code and headings are not read aloud; rules have nothing to read.
-    } else if (t.empty()) {
-      spoken += ' ';
-    } else if (char_count(t) == 1) {
-      spoken.append(t) += ' ';
-    } else {
-      spoken.append(without_bullet(t)) += ' ';
+  bool code_said = false;
+  const auto say = [&spoken](std::string_view words) {
+    for (char32_t c : decode_utf8(words)) {
+      if (!is_emoji(c)) append_utf8(spoken, c);
+    }
+    spoken += ' ';
+  };
+  const auto say_line = [&](const SpanLine& line) {
+    for (const Span& span : line) {
+      // A bare web address is a link target, not words.
+      if ((span.style & SPAN_URL) == 0) say(span.text);
+    }
+  };
+  for (const AnswerBlock& block : parse_answer(text)) {
+    switch (block.kind) {
+      case BlockKind::Paragraph:
+        for (const SpanLine& line : block.lines) say_line(line);
+        break;
+      case BlockKind::Code:
+      case BlockKind::Math:
+        if (!code_said) say(CODE_OMITTED);
+        code_said = true;
+        break;
+      case BlockKind::Table:
+        for (const auto& row : block.rows) {
+          for (const SpanLine& cell : row) say_line(cell);
+        }
+        break;
+      case BlockKind::Heading:  // titles, not part of what is said
+      case BlockKind::Rule:
+        break;
     }
   }
-
   std::vector<std::string> words;
   for (auto& word : split_whitespace(spoken)) {
     if (!starts_with(word, "http://") && !starts_with(word, "https://")) {
@@ -149,8 +159,9 @@ std::string clean_for_speech(std::string_view text) {
     }
   }
   std::string cleaned = join(words);
-  for (std::string_view mark : {"**", "__", "*", "`", "~~", ">", "[!NOTE]", "[!TIP]",
-                                "[!IMPORTANT]", "[!WARNING]", "[!CAUTION]"}) {
+  // Markers the answer's markdown keeps as text: alert labels of quotes and stray marks.
+  for (std::string_view mark : {"[!NOTE]", "[!TIP]", "[!IMPORTANT]", "[!WARNING]", "[!CAUTION]",
+                                "**", "__", "*", "`", "#", "\u2502", "|", "\u2022"}) {
     remove_all(cleaned, mark);
   }
   return join(split_whitespace(cleaned));

@@ -14,8 +14,12 @@ inline constexpr std::size_t MAX_SPEECH_CHUNKS = 20;
 inline constexpr std::u32string_view VIETNAMESE_LETTERS =
     U"àáảãạăằắẳẵặâầấẩẫậđèéẻẽẹêềếểễệìíỉĩịòóỏõọôồốổỗộơờớởỡợùúủũụưừứửữựỳýỷỹỵ";
 
-// The answer's markdown reduced to plain words for speech: code blocks, headings, rules, list
-// markers, web addresses and emphasis marks removed; white space collapsed.
+// Said once in place of an answer's code blocks and displayed formulas.
+inline constexpr std::string_view CODE_OMITTED = "code omitted";
+
+// The answer's markdown reduced to plain words for speech: every markup character, heading,
+// rule, link target, web address and emoji removed; code blocks said as CODE_OMITTED once;
+// table cells read in order; white space collapsed.
 std::string clean_for_speech(std::string_view text);
 // voice_lang unless it is empty or "auto"; then "vi" or "en" by the letters of the text.
 std::string pick_speech_language(std::string_view cleaned, std::string_view voice_lang);
