@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "conversation/conversation_state.h"
+#include "conversation/saved_chat.h"
 #include "core/version.h"
 #include "jobs/jobs.h"
 #include "state/app_state.h"
@@ -91,6 +92,9 @@ void collect_conversation_results(AppState& state) {
     apply_healed_model(state, std::move(*r));
   }
   if (auto r = state.channels.chat.try_receive()) apply_chat_result(state, std::move(*r));
+  if (auto r = state.channels.chat_folder.try_receive()) {
+    apply_chat_folder_reply(state, std::move(*r));
+  }
 }
 
 void collect_update_results(AppState& state) {

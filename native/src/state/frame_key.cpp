@@ -16,8 +16,8 @@ bool pair_fields(Key& key, const AppState& state, Pair pair) {
          pair(key.preset_index, state.preset_index) && pair(key.key_row, state.keyboard.key_row) &&
          pair(key.key_col, state.keyboard.key_col) &&
          pair(key.input_text, state.keyboard.input_text) && pair(key.messages, state.messages) &&
-         pair(key.thinking, state.thinking) && pair(key.transcribing, state.transcribing) &&
-         pair(key.recording, recording.has_value()) &&
+         pair(key.chats, state.saved_chats.view) && pair(key.thinking, state.thinking) &&
+         pair(key.transcribing, state.transcribing) && pair(key.recording, recording.has_value()) &&
          pair(key.recorder_running, recording && recording->process.has_value()) &&
          pair(key.recording_started, recording ? recording->started : Instant{}) &&
          // Set and cleared by speech jobs on their own threads.

@@ -14,6 +14,7 @@
 #include "manifest/ota_manifest.h"
 #include "settings/ai_settings.h"
 #include "state/clock.h"
+#include "state/saved_chats_state.h"
 #include "state/screen.h"
 #include "state/update_state.h"
 
@@ -35,6 +36,7 @@ struct FrameKey {
   std::size_t key_row = 0, key_col = 0;
   std::string input_text;
   std::vector<ChatMessage> messages;
+  ChatsScreenView chats;
   bool thinking = false;
   bool transcribing = false;
   bool recording = false;
