@@ -69,13 +69,14 @@ void apply_opened(AppState& state, ChatOpened opened) {
 
 }  // namespace
 
-void start_saved_chats(AppState& state, std::string folder) {
+void start_saved_chats(AppState& state, std::string folder,
+                       std::function<void()> before_each_task) {
   SavedChats& saved = state.saved_chats;
   if (const auto files = list_chat_files(folder); files && !files->empty()) {
     saved.newest = files->back().name;
   }
-  saved.writer =
-      std::make_unique<ChatWriter>(std::move(folder), state.channels.chat_folder.sender());
+  saved.writer = std::make_unique<ChatWriter>(
+      std::move(folder), state.channels.chat_folder.sender(), std::move(before_each_task));
   saved.writer->submit(task(ChatFileTask::Kind::Tidy));
 }
 

@@ -5,6 +5,7 @@
 // the saved ones. Nothing here waits for the card.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,10 @@ namespace zanli {
 
 struct AppState;
 
-// Start-up: sets up the writer for `folder` and trims the folder to its limits.
-void start_saved_chats(AppState& state, std::string folder);
+// Start-up: sets up the writer for `folder` and trims the folder to its limits
+// (`before_each_task`: see ChatWriter).
+void start_saved_chats(AppState& state, std::string folder,
+                       std::function<void()> before_each_task = {});
 // Start-up, after the settings: the newest readable conversation becomes the transcript (when
 // saving is on), shown from its end.
 void restore_last_chat(AppState& state);

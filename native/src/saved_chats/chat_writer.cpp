@@ -82,7 +82,15 @@ struct Worker {
     if (failed) return;
     std::string data;
     bool created = false;
-    int fd = ::open(path(task.name).c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    // Non-blocking: a FIFO planted under the name would otherwise hold the thread for good.
+    int fd =
+        ::open(path(task.name).c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+      ::close(fd);
+      fail("not a regular file");
+      return;
+    }
     if (fd < 0 && errno == ENOENT) {
       if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         fail(std::strerror(errno));
@@ -175,12 +183,14 @@ struct Worker {
 
 }  // namespace
 
-ChatWriter::ChatWriter(std::string folder, Sender<ChatFolderReply> replies)
+ChatWriter::ChatWriter(std::string folder, Sender<ChatFolderReply> replies,
+                       std::function<void()> before_each_task)
     : shared_(std::make_shared<Shared>()) {
   Worker worker;
   worker.folder = std::move(folder);
   worker.replies = std::move(replies);
-  std::thread([shared = shared_, worker = std::move(worker)]() mutable {
+  std::thread([shared = shared_, worker = std::move(worker),
+               before = std::move(before_each_task)]() mutable {
     std::unique_lock lock(shared->mutex);
     for (;;) {
       shared->changed.wait(lock, [&] { return !shared->tasks.empty() || shared->closing; });
@@ -189,6 +199,7 @@ ChatWriter::ChatWriter(std::string folder, Sender<ChatFolderReply> replies)
       shared->tasks.pop_front();
       shared->busy = true;
       lock.unlock();
+      if (before) before();
       worker.run(task);
       lock.lock();
       shared->busy = false;

@@ -5,6 +5,7 @@
 // through a channel. A slow or failing card therefore never holds up a frame.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,7 +48,9 @@ using ChatFolderReply = std::variant<ChatSaveFailed, ChatList, ChatOpened>;
 class ChatWriter {
  public:
   // Starts the thread. It is never joined: it ends with the process, after finish().
-  ChatWriter(std::string folder, Sender<ChatFolderReply> replies);
+  // `before_each_task` runs on that thread before every task (tests hold the card up with it).
+  ChatWriter(std::string folder, Sender<ChatFolderReply> replies,
+             std::function<void()> before_each_task = {});
   ~ChatWriter();
   ChatWriter(const ChatWriter&) = delete;
   ChatWriter& operator=(const ChatWriter&) = delete;
