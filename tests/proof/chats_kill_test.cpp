@@ -25,7 +25,8 @@ namespace {
 
 std::string entry_text(std::size_t i) {
   // Long enough that a line takes a few blocks, with text of several scripts.
-  return "entry " + std::to_string(i) + " " + std::string(i % 7 * 300, 'x') + " Trả lời ✓ 🤖";
+  return "entry " + std::to_string(i) + " " + std::string(i % 7 * 300, 'x') +
+         " Trả lời ✓ 🤖";
 }
 
 // A forked copy of the test: restores the last conversation and adds prompts and answers to it
