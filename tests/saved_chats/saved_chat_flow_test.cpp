@@ -18,6 +18,7 @@
 #include "files/files.h"
 #include "screens/apply_button.h"
 #include "state/app_state.h"
+#include "support/required_suites.h"
 #include "support/small_card.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -186,7 +187,7 @@ TEST(SavedChat, AFullOrReadOnlyCardShowsOneNoticeAndTheAppGoesOn) {
     ChatApp chat;
     ASSERT_EQ(::mkdir(chat.folder.c_str(), 0700), 0);
     SmallCard card(chat.folder);
-    if (!card.mounted()) GTEST_SKIP() << "no tmpfs mount here";
+    if (!card.mounted()) ZANLI_SKIP_UNLESS_REQUIRED("no permission to mount a tmpfs");
     if (read_only) {
       ASSERT_TRUE(card.make_read_only());
     } else {

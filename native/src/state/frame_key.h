@@ -37,6 +37,7 @@ struct FrameKey {
   std::string input_text;
   std::vector<ChatMessage> messages;
   ChatsScreenView chats;
+  std::optional<std::string> chat_file;
   bool thinking = false;
   bool transcribing = false;
   bool recording = false;
