@@ -101,7 +101,7 @@ struct Worker {
       created = fd >= 0;
       data = task.header;
     } else if (fd >= 0 && !checked_ends[task.name] && !ends_with_line_feed(fd)) {
-      data = "\n";
+      data.push_back('\n');
     }
     if (fd < 0) {
       fail(std::strerror(errno));
