@@ -102,7 +102,10 @@ TEST(SavedChatsProcess, ARestartShowsTheLastConversationAndSendsItAsHistory) {
     ASSERT_TRUE(send_command(console.tmp.path(), "ask:third question"));
     ASSERT_TRUE(console.gemini.wait_for_requests(3, 30s));
     EXPECT_EQ(console.request_body(2).find("first question"), std::string::npos);
-    ASSERT_TRUE(wait_until([&] { return console.files().size() == 2; }));
+    ASSERT_TRUE(wait_until([&] {
+      const auto files = console.files();
+      return files.size() == 2 && console.entries_in(files[1]) == 2;
+    }));
     ASSERT_TRUE(send_command(console.tmp.path(), "chats"));
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait(30s), 0) << app.output();

@@ -161,11 +161,14 @@ TEST(SavedChat, AFileThatCannotBeReadIsSkippedWithOneLine) {
   chat.settle();
   // Newer than the good one: garbage, and a conversation whose last line was torn.
   (void)write_file(chat.folder + "/29990101-000000.jsonl", "\x01\x02 not json at all");
-  chat.restart();
+  // Met by the restore, then by the Chats screen's list: one line all the same.
   testing::internal::CaptureStdout();
   chat.restart();
+  apply_button(chat.app(), ButtonCode::L2);
+  chat.settle();
   const std::string output = testing::internal::GetCapturedStdout();
   EXPECT_EQ(chat.app().messages, (std::vector<ChatMessage>{{"user", "the good one"}}));
+  EXPECT_EQ(chat.app().saved_chats.view.chats.size(), 1u);
   EXPECT_EQ(output,
             "[Chats] Skipped the saved chat 29990101-000000.jsonl: the first line is not a chat "
             "header\n");

@@ -1,6 +1,8 @@
 #include "saved_chats/chat_library.h"
 
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 #include "files/files.h"
 #include "text/utf8.h"
@@ -101,8 +103,14 @@ std::optional<LoadedChat> read_chat_file(const std::string& folder, const std::s
   } else {
     problem = read == SmallFile::Absent ? "it is gone" : "it cannot be read";
   }
-  std::printf("[Chats] Skipped the saved chat %s: %s\n", name.c_str(), problem.c_str());
-  std::fflush(stdout);
+  // One line per file and run, whether the start-up restore or the Chats screen's list met it.
+  static std::mutex reported_mutex;
+  static std::set<std::string> reported;
+  const std::lock_guard lock(reported_mutex);
+  if (reported.insert(folder + "/" + name).second) {
+    std::printf("[Chats] Skipped the saved chat %s: %s\n", name.c_str(), problem.c_str());
+    std::fflush(stdout);
+  }
   return std::nullopt;
 }
 

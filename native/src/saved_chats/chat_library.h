@@ -49,7 +49,7 @@ std::vector<std::string> chats_over_limits(const std::vector<ChatFileEntry>& old
                                            std::uint64_t max_bytes = MAX_SAVED_CHAT_BYTES);
 
 // Reads a conversation back. A file that cannot be read or is not a conversation is skipped
-// with one line on the output.
+// with one line on the output (once per file and run).
 std::optional<LoadedChat> read_chat_file(const std::string& folder, const std::string& name);
 
 }  // namespace zanli
