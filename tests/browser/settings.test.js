@@ -51,6 +51,7 @@ forEachEngine((engine) => {
       theme: 'dark',
       voice_output: true,
       voice_lang: 'vi',
+      save_chats: false,
     };
   }
 
@@ -108,7 +109,7 @@ forEachEngine((engine) => {
       await page.selectOption('#set-theme', 'light');
       await page.uncheck('#set-voice_output');
       await page.selectOption('#set-voice_lang', 'fr');
-      await page.uncheck('#set-save_chats');
+      await page.click('#set-save_chats');  // stored off: turned on
       await page.fill('#set-system_prompt', 'Be brief.');
       await page.fill('#set-temperature', '1.5');
       // A replaced key is taken as typed (trimmed); a cleared one is removed.
@@ -132,7 +133,7 @@ forEachEngine((engine) => {
         theme: 'light',
         voice_output: false,
         voice_lang: 'fr',
-        save_chats: false,
+        save_chats: true,
       });
       // The form now shows what the console stored.
       assert.ok((await page.inputValue('#set-groq_key')).endsWith('qKey'));
