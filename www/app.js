@@ -356,6 +356,7 @@
     field('voice_output').checked = s.voice_output === true;
     ensureOption(field('voice_lang'), s.voice_lang);
     field('voice_lang').value = s.voice_lang;
+    field('save_chats').checked = s.save_chats !== false;
     field('system_prompt').value = typeof s.system_prompt === 'string' ? s.system_prompt : '';
     field('temperature').value = typeof s.temperature === 'number' ? String(s.temperature) : '0.7';
     endpoint = typeof s.endpoint === 'string' ? s.endpoint : '';
@@ -444,6 +445,7 @@
       theme: field('theme').value,
       voice_output: field('voice_output').checked,
       voice_lang: field('voice_lang').value,
+      save_chats: field('save_chats').checked,
     });
     for (const k of KEY_MEMBERS) next[k] = keyValue(field(k));
 
@@ -512,6 +514,30 @@
   });
   $('set-unpair').addEventListener('click', unpair);
   setForm.addEventListener('submit', save);
+
+  // ---- Saved chats ---------------------------------------------------------------------------
+
+  function askDeleteChats(open) {
+    $('chats-offer').hidden = open;
+    $('chats-confirm').hidden = !open;
+    if (open) $('chats-result').hidden = true;
+  }
+
+  async function deleteAllChats() {
+    const done = busy($('chats-delete'), 'Deleting…');
+    const r = await api('POST', '/api/chats/delete-all', {});
+    done();
+    askDeleteChats(false);
+    if (!r.ok) {
+      show($('chats-result'), 'err', 'The chats were not all deleted: ' + errorText(r));
+      return;
+    }
+    show($('chats-result'), 'ok', 'Every saved chat was deleted from the console.');
+  }
+
+  $('chats-offer').addEventListener('click', () => askDeleteChats(true));
+  $('chats-cancel').addEventListener('click', () => askDeleteChats(false));
+  $('chats-delete').addEventListener('click', deleteAllChats);
 
   // ---- Updates -------------------------------------------------------------------------------
 

@@ -51,6 +51,7 @@ forEachEngine((engine) => {
       theme: 'dark',
       voice_output: true,
       voice_lang: 'vi',
+      save_chats: false,
     };
   }
 
@@ -108,6 +109,7 @@ forEachEngine((engine) => {
       await page.selectOption('#set-theme', 'light');
       await page.uncheck('#set-voice_output');
       await page.selectOption('#set-voice_lang', 'fr');
+      await page.click('#set-save_chats');  // stored off: turned on
       await page.fill('#set-system_prompt', 'Be brief.');
       await page.fill('#set-temperature', '1.5');
       // A replaced key is taken as typed (trimmed); a cleared one is removed.
@@ -131,10 +133,35 @@ forEachEngine((engine) => {
         theme: 'light',
         voice_output: false,
         voice_lang: 'fr',
+        save_chats: true,
       });
       // The form now shows what the console stored.
       assert.ok((await page.inputValue('#set-groq_key')).endsWith('qKey'));
       assert.equal(await page.inputValue('#set-openrouter_key'), '');
+    } finally {
+      await page.close();
+      await daemon.stop();
+    }
+  });
+
+  test('"Delete all chats" asks first, then removes every saved conversation and nothing else', async () => {
+    const { daemon, page } = await openSettings();
+    const fs = require('node:fs');
+    const path = require('node:path');
+    const chats = path.join(daemon.appDir, 'chats');
+    try {
+      fs.mkdirSync(chats, { recursive: true });
+      for (const name of ['20261201-101010.jsonl', '20261202-111111.jsonl']) {
+        fs.writeFileSync(path.join(chats, name), '{"version":1}\n');
+      }
+      fs.writeFileSync(path.join(chats, 'notes.txt'), 'kept');
+      await page.click('#chats-offer');
+      await page.click('#chats-cancel');
+      assert.equal(fs.readdirSync(chats).length, 3, 'cancel deletes nothing');
+      await page.click('#chats-offer');
+      await page.click('#chats-delete');
+      await page.waitForSelector('#chats-result.ok');
+      assert.deepEqual(fs.readdirSync(chats), ['notes.txt']);
     } finally {
       await page.close();
       await daemon.stop();

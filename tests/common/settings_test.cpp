@@ -88,7 +88,8 @@ TEST(FormatSettings, WritesTheExactFileForm) {
                 "  \"system_prompt\": \"Trả lời\\n\\ttab\\u0001\\u001f\",\n"
                 "  \"theme\": \"dark\",\n"
                 "  \"voice_output\": false,\n"
-                "  \"voice_lang\": \"auto\"\n"
+                "  \"voice_lang\": \"auto\",\n"
+                "  \"save_chats\": true\n"
                 "}");
   const std::string daemon = format_settings(s, SettingsFlavor::Daemon);
   EXPECT_NE(daemon.find("\"system_prompt\": \"Trả lời\\n\\ttab\\u0001\\u001f\",\n"

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "runner/runner_harness.h"
@@ -37,6 +38,8 @@ TEST(ApiGuard, HostAndOriginDecideForEveryApiRoute) {
   Daemon daemon;
   const std::string port = std::to_string(daemon.port());
   const std::string command_path = daemon.tmp_dir() + "/zanli_ai_cmd";
+  const std::string saved_chat = daemon.app_dir() + "/chats/20261201-000000.jsonl";
+  std::filesystem::create_directories(daemon.app_dir() + "/chats");
 
   struct HostCase {
     std::optional<std::string> host;
@@ -71,6 +74,7 @@ TEST(ApiGuard, HostAndOriginDecideForEveryApiRoute) {
       {"GET", "/api/models?api_key=secret-in-query", "", true, 200},
       {"GET", "/api/key-check", "", true, 200},
       {"POST", "/api/ota/check", "", true, 200},
+      {"POST", "/api/chats/delete-all", "", true, 200},
       {"OPTIONS", "/api/settings", "", true, 204},
       {"GET", "/index.html", "", false, 200},
       {"GET", "/settings", "", false, 302},  // the old admin address
@@ -99,6 +103,7 @@ TEST(ApiGuard, HostAndOriginDecideForEveryApiRoute) {
         const bool allowed =
             !route.api || (host_case.allowed && (route.method == "OPTIONS" || origin_allowed));
         const std::string settings_before = read_text(daemon.settings_path());
+        if (!std::filesystem::exists(saved_chat)) std::ofstream(saved_chat) << "{}\n";
         const Reply reply =
             parse_reply(exchange_raw(daemon.port(), raw_request(route, host_case.host, origin)));
         const std::string shown = route.method + " " + route.target + " Host " +
@@ -122,6 +127,9 @@ TEST(ApiGuard, HostAndOriginDecideForEveryApiRoute) {
           if (route.method == "POST" && route.target == "/api/settings") {
             EXPECT_EQ(json::parse(read_text(daemon.settings_path()))["api_key"], marker) << shown;
           }
+          if (route.target == "/api/chats/delete-all") {
+            EXPECT_FALSE(std::filesystem::exists(saved_chat)) << shown;
+          }
           continue;
         }
         EXPECT_EQ(reply.status, 403) << shown;
@@ -130,6 +138,7 @@ TEST(ApiGuard, HostAndOriginDecideForEveryApiRoute) {
         EXPECT_EQ(reply.header("Access-Control-Allow-Origin"), "*") << shown;
         EXPECT_EQ(read_text(daemon.settings_path()), settings_before) << shown;
         EXPECT_NE(read_text(command_path), "ask:" + marker) << shown;
+        EXPECT_TRUE(std::filesystem::exists(saved_chat)) << shown;
       }
     }
   }

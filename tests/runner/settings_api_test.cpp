@@ -87,10 +87,11 @@ TEST(SettingsApi, AGoogleKeyAloneSelectsGeminiAndResetsEverythingElse) {
   EXPECT_EQ(answer["voice_output"], true);
   EXPECT_EQ(reply.body.find(GOOGLE_KEY), std::string::npos);
 
-  // The file holds the thirteen members, indented, keys in the clear.
+  // The file holds every member, indented, keys in the clear.
   const std::string file = read_text(daemon.settings_path());
   const json stored = json::parse(file);
-  EXPECT_EQ(stored.size(), 13u);
+  EXPECT_EQ(stored.size(), 14u);
+  EXPECT_EQ(stored["save_chats"], true);
   EXPECT_EQ(stored["gemini_key"], GOOGLE_KEY);
   EXPECT_EQ(file.substr(0, 25), "{\n  \"provider\": \"gemini\",");
   EXPECT_NE(file.find("\n  \"temperature\": 0.7,\n"), std::string::npos);

@@ -111,7 +111,7 @@ TEST(ApplyButton, ChatNavigationTable) {
       {"starter A on mic dock", false, 4, 1, 0, {B::A}, Screen::VoiceDictation, 4, 1, 0},
       {"X opens the keyboard", true, 4, 1, 0, {B::X}, Screen::Keyboard, 4, 1, 0},
       {"Y dictates", false, 4, 1, 0, {B::Y}, Screen::VoiceDictation, 4, 1, 0},
-      {"L2 dictates", true, 4, 1, 0, {B::L2}, Screen::VoiceDictation, 4, 1, 0},
+      {"L2 lists the saved chats", true, 4, 1, 0, {B::L2}, Screen::Chats, 4, 1, 0},
       {"Select pairs", true, 4, 1, 0, {B::Select}, Screen::QrLogin, 4, 1, 0},
       {"unlisted buttons", true, 4, 1, 0, {B::Backspace, B::Space}, Screen::Chat, 4, 1, 0},
       {"button after X goes to the keyboard",

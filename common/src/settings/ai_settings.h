@@ -15,7 +15,7 @@ extern const std::string_view DEFAULT_SYSTEM_PROMPT;
 // A stored prompt containing this phrase is from an old release and gets replaced at start-up.
 inline constexpr std::string_view OLD_PROMPT_MARKER = "1 to 2 short sentences";
 
-// Which program reads or writes the file: the app knows twelve members, the daemon thirteen
+// Which program reads or writes the file: the app knows thirteen members, the daemon fourteen
 // (the same plus "temperature").
 enum class SettingsFlavor { App, Daemon };
 
@@ -34,6 +34,8 @@ struct AiSettings {
   std::string theme = "dark";
   bool voice_output = true;
   std::string voice_lang = "auto";
+  // Conversations are kept on the card (native/src/saved_chats); false writes nothing.
+  bool save_chats = true;
 
   bool operator==(const AiSettings&) const = default;
 };
@@ -46,7 +48,7 @@ Result<AiSettings> parse_settings(std::string_view text, SettingsFlavor flavor);
 
 // The written form: two-space indent, fixed member order, no final newline.
 std::string format_settings(const AiSettings& settings, SettingsFlavor flavor);
-// The daemon's API form: the thirteen members, compact.
+// The daemon's API form: every member, compact.
 std::string format_settings_compact(const AiSettings& settings);
 
 // A settings record is a few kilobytes; a bigger file is not one.

@@ -25,6 +25,7 @@ std::vector<std::pair<std::string_view, std::string>> members(const AiSettings& 
   out.emplace_back("theme", json_quote(s.theme));
   out.emplace_back("voice_output", s.voice_output ? "true" : "false");
   out.emplace_back("voice_lang", json_quote(s.voice_lang));
+  out.emplace_back("save_chats", s.save_chats ? "true" : "false");
   return out;
 }
 

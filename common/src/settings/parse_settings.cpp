@@ -37,7 +37,8 @@ bool is_known(std::string_view key, SettingsFlavor flavor) {
   for (auto k : kStringKeys) {
     if (k == key) return true;
   }
-  return key == "voice_output" || (flavor == SettingsFlavor::Daemon && key == "temperature");
+  return key == "voice_output" || key == "save_chats" ||
+         (flavor == SettingsFlavor::Daemon && key == "temperature");
 }
 
 }  // namespace
@@ -87,6 +88,9 @@ Result<AiSettings> parse_settings(std::string_view text, SettingsFlavor flavor) 
     } else if (key == "voice_output") {
       if (!value.is_boolean()) return R::failure("\"voice_output\" must be true or false");
       settings.voice_output = value.get<bool>();
+    } else if (key == "save_chats") {
+      if (!value.is_boolean()) return R::failure("\"save_chats\" must be true or false");
+      settings.save_chats = value.get<bool>();
     } else if (key == "temperature" && flavor == SettingsFlavor::Daemon) {
       // A number too large for the record (1e999, 1e39) has no written form to come back from.
       const double temperature = value.is_number() ? value.get<double>() : 0.0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "config/shared_files.h"
+#include "conversation/saved_chat.h"
 #include "state/app_state.h"
 
 namespace zanli {
@@ -36,6 +37,7 @@ void restart_after_install(AppState& state) {
 void finish_run(AppState& state) {
   if (state.recording) state.audio.stop_recording(*state.recording);
   stop_speech(*state.speech);
+  finish_saved_chats(state);
   std::puts("ZANLI-AI closed cleanly.");
   std::fflush(stdout);
 }

@@ -7,6 +7,7 @@
 #include "conversation/answer_speech.h"
 #include "conversation/answer_stream.h"
 #include "conversation/conversation_state.h"
+#include "conversation/saved_chat.h"
 #include "core/version.h"
 #include "jobs/jobs.h"
 #include "state/app_state.h"
@@ -107,6 +108,9 @@ void collect_conversation_results(AppState& state) {
   }
   if (chat) apply_chat_result(state, std::move(*chat));
   continue_answer_speech(state);
+  if (auto r = state.channels.chat_folder.try_receive()) {
+    apply_chat_folder_reply(state, std::move(*r));
+  }
 }
 
 void collect_update_results(AppState& state) {

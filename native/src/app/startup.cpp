@@ -4,10 +4,12 @@
 #include <cstdio>
 
 #include "actions/app_jobs.h"
+#include "config/chat_folder.h"
 #include "config/overrides.h"
 #include "config/shared_files.h"
 #include "conversation/fixed_conversations.h"
 #include "conversation/network_check.h"
+#include "conversation/saved_chat.h"
 #include "device/device_profile.h"
 #include "files/files.h"
 #include "net/local_ip.h"
@@ -45,7 +47,13 @@ void prepare_app_state(AppState& state, const AppOptions& options) {
   state.audio.apply_speaker_volume();
 
   state.screen = options.start_screen;
-  if (options.demo) state.messages = demo_conversation();
+  start_saved_chats(state, chats_folder_path());
+  // The demo conversation is shown instead of the saved one and is not saved itself.
+  if (options.demo) {
+    state.messages = demo_conversation();
+  } else {
+    restore_last_chat(state);
+  }
   state.voice_wav_path = voice_wav_path();
 
   state.update_state = UpdateState::idle();

@@ -13,6 +13,7 @@
 #include "config/shared_files.h"
 #include "conversation/conversation_state.h"
 #include "conversation/fixed_conversations.h"
+#include "conversation/saved_chat.h"
 #include "state/app_state.h"
 #include "text/utf8.h"
 
@@ -24,7 +25,7 @@ struct Word {
   std::string_view text;
   Command::Kind kind;
 };
-constexpr std::array<Word, 7> WORDS{{
+constexpr std::array<Word, 8> WORDS{{
     {"chat", Command::Kind::Chat},
     {"voice", Command::Kind::Voice},
     {"clear", Command::Kind::Clear},
@@ -32,6 +33,7 @@ constexpr std::array<Word, 7> WORDS{{
     {"keyboard", Command::Kind::Keyboard},
     {"companion", Command::Kind::Companion},
     {"mock_chat", Command::Kind::MockChat},
+    {"chats", Command::Kind::Chats},
 }};
 
 enum class CommandFile { Absent, Ignored, TooLarge };
@@ -84,7 +86,9 @@ void apply_command(AppState& state, const Command& command) {
       start_dictation_keeping_speech(state);
       break;
     case Command::Kind::Clear:
+      // A new conversation; the old one stays saved. The scroll position is left as it is.
       state.messages.clear();
+      state.saved_chats.file.reset();
       state.screen = Screen::Chat;
       break;
     case Command::Kind::Prompts:
@@ -97,9 +101,15 @@ void apply_command(AppState& state, const Command& command) {
       enter_qr_login(state);
       break;
     case Command::Kind::MockChat:
+      // A fixed picture, not a conversation: nothing of it is saved, nor added after it to the
+      // conversation it replaces.
       state.messages = mock_conversation();
+      state.saved_chats.file.reset();
       state.scroll_offset = 0;
       state.screen = Screen::Chat;
+      break;
+    case Command::Kind::Chats:
+      open_chats_screen(state);
       break;
     case Command::Kind::Ask:
       send_prompt(state, command.prompt);

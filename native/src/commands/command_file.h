@@ -11,7 +11,7 @@ struct AppState;
 
 // One command another process sent through the command file.
 struct Command {
-  enum class Kind { Chat, Voice, Clear, Prompts, Keyboard, Companion, MockChat, Ask };
+  enum class Kind { Chat, Voice, Clear, Prompts, Keyboard, Companion, MockChat, Chats, Ask };
   Kind kind = Kind::Chat;
   std::string prompt;  // Ask: everything after "ask:", untrimmed
 

@@ -4,6 +4,7 @@
 
 #include "conversation/answer_stream.h"
 #include "conversation/network_check.h"
+#include "conversation/saved_chat.h"
 #include "jobs/jobs.h"
 #include "state/app_state.h"
 #include "state/settings_hook.h"
@@ -13,10 +14,12 @@ namespace zanli {
 
 void append_message(AppState& state, std::string role, std::string content) {
   state.messages.push_back({std::move(role), std::move(content)});
+  save_chat_entry(state, state.messages.size() - 1);
 }
 
 void append_app_note(AppState& state, std::string content) {
   state.messages.push_back({"assistant", std::move(content), 0});
+  save_chat_entry(state, state.messages.size() - 1);
 }
 
 void note_settings_not_saved(AppState& state) {
@@ -28,6 +31,7 @@ void forget_unanswered_prompt(AppState& state, const std::string& prompt) {
   for (auto entry = state.messages.rbegin(); entry != state.messages.rend(); ++entry) {
     if (entry->role == "user" && entry->content == prompt && !entry->said().empty()) {
       entry->said_bytes = 0;
+      save_unsent_mark(state, static_cast<std::size_t>(state.messages.rend() - entry) - 1);
       return;
     }
   }
@@ -41,6 +45,7 @@ void append_answer(AppState& state, std::string answer, const std::string& note)
   const std::size_t said = answer.size();
   answer += (answer.empty() ? "" : "\n\n") + note;
   state.messages.push_back({"assistant", std::move(answer), said});
+  save_chat_entry(state, state.messages.size() - 1);
 }
 
 std::size_t start_streamed_answer(AppState& state) {
@@ -56,6 +61,7 @@ void finish_streamed_answer(AppState& state, std::size_t entry, std::string answ
   message.said_bytes = note.empty() ? std::string::npos : answer.size();
   if (!note.empty()) answer += (answer.empty() ? "" : "\n\n") + note;
   message.content = std::move(answer);
+  save_chat_entry(state, entry);
 }
 
 std::string shorten_answer(std::string text) {

@@ -8,6 +8,9 @@ namespace zanli {
 
 struct AppState;
 
+// Each function that adds a finished entry also hands it to the saved conversation
+// (conversation/saved_chat.h).
+
 // Pushes one transcript entry at the end. Callers that add an answer, an error or a notice also
 // reset scroll_offset so the newest entry is visible.
 void append_message(AppState& state, std::string role, std::string content);

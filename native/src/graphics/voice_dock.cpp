@@ -61,8 +61,9 @@ DockGeometry dock_geometry(int screen_w, int screen_h) {
 }
 
 DockHint dock_hint(bool voice_on, const std::optional<std::string>& update_version) {
-  const std::string legend = std::string("[X] Type   [Y] Talk   [B] Stop   [R2] Voice:") +
-                             (voice_on ? "ON" : "OFF") + "   [SELECT] QR   ";
+  const std::string legend =
+      std::string("[X] Type   [Y] Talk   [B] Stop/New   [L2] Chats   [R2] Voice:") +
+      (voice_on ? "ON" : "OFF") + "   [SELECT] QR   ";
   if (!update_version) return {legend + "[START] OTA", {}};
   return {legend, "[START] \xF0\x9F\x9A\x80 UPDATE v" + *update_version};
 }

@@ -6,6 +6,7 @@
 #include "channel/wakeup.h"
 #include "chat/chat_result.h"
 #include "device/button_code.h"
+#include "saved_chats/chat_writer.h"
 #include "update/update_results.h"
 #include "voice/transcription_result.h"
 
@@ -23,11 +24,13 @@ struct JobChannels {
   Channel<HealedModel> healed_model{wakeup};
   Channel<UpdateCheckResult> update_check{wakeup};
   Channel<InstallResult> install{wakeup};
+  Channel<ChatFolderReply> chat_folder{wakeup};
 
   // A result waits for a later frame (one per channel per frame).
   bool results_pending() const {
     return transcription.has_pending() || chat.has_pending() || answer_pieces.has_pending() ||
-           healed_model.has_pending() || update_check.has_pending() || install.has_pending();
+           healed_model.has_pending() || update_check.has_pending() || install.has_pending() ||
+           chat_folder.has_pending();
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include "actions/power_button.h"
 #include "screens/chat/chat_buttons.h"
+#include "screens/chats/chats_buttons.h"
 #include "screens/keyboard/keyboard_buttons.h"
 #include "screens/presets/presets_buttons.h"
 #include "screens/qr_login/qr_login_buttons.h"
@@ -43,6 +44,9 @@ void apply_button(AppState& state, ButtonCode code) {
       break;
     case Screen::Update:
       handle_update_button(state, code);
+      break;
+    case Screen::Chats:
+      apply_chats_button(state, code);
       break;
   }
 }

@@ -4,6 +4,7 @@
 #include "graphics/text.h"
 #include "graphics/theme.h"
 #include "screens/chat/chat_screen.h"
+#include "screens/chats/chats_panel.h"
 #include "screens/keyboard/keyboard_panel.h"
 #include "screens/presets/presets_panel.h"
 #include "screens/qr_login/qr_panel.h"
@@ -62,6 +63,11 @@ void ScreenRenderer::draw(const AppState& state) {
       break;
     case Screen::Update:
       draw_update_panel(screen, theme, state.update_state);
+      break;
+    case Screen::Chats:
+      draw_chats_panel(
+          screen, theme,
+          {&state.saved_chats.view, state.saved_chats.file, state.settings.save_chats});
       break;
   }
 }

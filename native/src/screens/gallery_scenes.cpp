@@ -72,6 +72,33 @@ std::vector<ChatMessage> emoji_table_answer() {
   };
 }
 
+// A folder of saved conversations as the Chats screen lists it, newest first.
+ChatsScreenView saved_chats_list(std::size_t selected) {
+  const char* const titles[] = {
+      "What are the top 3 hidden secrets in The...",
+      "Explain quantum computing simply like I'm...",
+      "Translate to Vietnamese: where is the...",
+      "Give me pro tips for the final boss",
+      "Best order for the Pokemon gyms?",
+      "Fix: permission denied when I run my...",
+      "Plan a 16-bit RPG adventure for me",
+      "Summarize the plot of Chrono Trigger",
+      "Which handheld emulators run PSP games?",
+      "Tell me a joke about retro consoles",
+  };
+  ChatsScreenView view;
+  view.listed = true;
+  view.selected = selected;
+  int day = 18;
+  for (const char* title : titles) {
+    const std::string d = std::to_string(day);
+    view.chats.push_back({"202612" + d + "-140509.jsonl", title, "2026-12-" + d + " 14:05",
+                          static_cast<std::size_t>(2 * (day % 7) + 2)});
+    --day;
+  }
+  return view;
+}
+
 }  // namespace
 
 void prepare_gallery_state(AppState& state, int width, int height, bool dark) {
@@ -184,6 +211,29 @@ std::vector<GalleryScene> gallery_scenes() {
          s.screen = Screen::Update;
          s.update_state =
              UpdateState::failed("Update server unreachable. Please check your Wi-Fi connection.");
+       }},
+      {"chats_list",
+       [](AppState& s) {
+         s.screen = Screen::Chats;
+         s.saved_chats.view = saved_chats_list(1);
+         s.saved_chats.file = s.saved_chats.view.chats[0].name;
+       }},
+      {"chats_scrolled",
+       [](AppState& s) {
+         s.screen = Screen::Chats;
+         s.saved_chats.view = saved_chats_list(8);
+       }},
+      {"chats_confirm_delete",
+       [](AppState& s) {
+         s.screen = Screen::Chats;
+         s.saved_chats.view = saved_chats_list(2);
+         s.saved_chats.view.confirming_delete = true;
+       }},
+      {"chats_empty",
+       [](AppState& s) {
+         s.screen = Screen::Chats;
+         s.saved_chats.view.listed = true;
+         s.settings.save_chats = false;
        }},
       {"update_available_long_changelog",
        [](AppState& s) {

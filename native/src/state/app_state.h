@@ -16,6 +16,7 @@
 #include "state/answer_records.h"
 #include "state/clock.h"
 #include "state/frame_key.h"
+#include "state/saved_chats_state.h"
 #include "state/screen.h"
 #include "state/update_state.h"
 #include "voice/speech_control.h"
@@ -47,6 +48,7 @@ struct AppState {
   JobChannels channels;  // before speech, whose changes wake the loop through the same wakeup
   std::shared_ptr<SpeechControl> speech = std::make_shared<SpeechControl>(channels.wakeup);
   Instant speech_started_at{};
+  SavedChats saved_chats;  // the conversation's file on the card and the Chats screen
 
   // Settings and the phone link.
   AiSettings settings;

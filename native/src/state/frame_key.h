@@ -15,6 +15,7 @@
 #include "settings/ai_settings.h"
 #include "state/answer_records.h"
 #include "state/clock.h"
+#include "state/saved_chats_state.h"
 #include "state/screen.h"
 #include "state/update_state.h"
 
@@ -36,6 +37,8 @@ struct FrameKey {
   std::size_t key_row = 0, key_col = 0;
   std::string input_text;
   std::vector<ChatMessage> messages;
+  ChatsScreenView chats;
+  std::optional<std::string> chat_file;
   bool thinking = false;
   bool transcribing = false;
   std::optional<AnswerStream> answer_stream;

@@ -13,6 +13,7 @@ enum class Screen : std::uint8_t {
   QrLogin = 4,
   VoiceDictation = 5,
   Update = 6,
+  Chats = 7,  // the saved conversations
 };
 
 }  // namespace zanli

@@ -1,6 +1,7 @@
 #include "routes/router.h"
 
 #include "api/ask_api.h"
+#include "api/chats_api.h"
 #include "api/key_check_api.h"
 #include "api/models_api.h"
 #include "api/ota_api.h"
@@ -62,6 +63,8 @@ constexpr Route ROUTES[] = {
      [](const HttpRequest&, DaemonContext& c) { return answer_key_check(c); }},
     {"/api/ask", "POST", RouteSpeed::Ordinary,
      [](const HttpRequest& r, DaemonContext& c) { return answer_ask(c, r.body); }},
+    {"/api/chats/delete-all", "POST", RouteSpeed::Ordinary,
+     [](const HttpRequest&, DaemonContext& c) { return answer_delete_all_chats(c); }},
 };
 
 // The API route of a request, or null. OPTIONS is answered by the preflight before any route.

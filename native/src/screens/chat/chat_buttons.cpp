@@ -7,6 +7,7 @@
 #include "actions/shared_actions.h"
 #include "conversation/answer_stream.h"
 #include "conversation/prompt_tables.h"
+#include "conversation/saved_chat.h"
 #include "conversation/starter_focus.h"
 #include "state/app_state.h"
 
@@ -54,10 +55,8 @@ void press_b_on_chat(AppState& state) {
     stop_speech(*state.speech);
     return;
   }
-  if (!state.messages.empty()) {
-    state.messages.clear();
-    state.scroll_offset = 0;
-  }
+  // The conversation stays saved; the next prompt starts a new one.
+  if (!state.messages.empty()) start_new_chat(state);
   state.starter_focus = MIC_DOCK_FOCUS;
 }
 
@@ -104,8 +103,10 @@ void apply_chat_button(AppState& state, ButtonCode code) {
       state.screen = Screen::Keyboard;
       break;
     case ButtonCode::Y:
-    case ButtonCode::L2:
       start_dictation(state);
+      break;
+    case ButtonCode::L2:
+      open_chats_screen(state);
       break;
     case ButtonCode::L1:
     case ButtonCode::R1:
