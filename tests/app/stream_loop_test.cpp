@@ -11,6 +11,7 @@
 #include "chat/stream_reply.h"
 #include "conversation/answer_speech.h"
 #include "conversation/conversation_state.h"
+#include "conversation/saved_chat.h"
 #include "jobs/job_bodies.h"
 #include "loop_fixture.h"
 #include "screens/chat/chat_buttons.h"
@@ -111,6 +112,27 @@ TEST_F(StreamLoopTest, BStopsAStreamAndNothingMoreIsAppended) {
   for (int i = 0; i < 5; ++i) frame();
   EXPECT_EQ(state.messages.size(), 2u);
   EXPECT_EQ(state.messages.back().content, stopped);
+}
+
+// A new conversation (B with nothing streaming, the clear command, a saved chat opened) must not
+// receive the rest of an answer asked in the old one, even once it has as many entries.
+TEST_F(StreamLoopTest, ANewChatStopsTheStreamSoNoPieceLandsInIt) {
+  start({{200,
+          "text/event-stream",
+          {{0ms, gemini_event("Part one.")},
+           {0ms, PacedServer::HOLD},
+           {0ms, gemini_event(" Part two.", "STOP")}}}});
+  ASSERT_TRUE(frames_until([&] { return drawn_text("Part one."); }));
+  start_new_chat(state);
+  EXPECT_FALSE(state.answer_stream);
+  append_app_note(state, "first");
+  append_app_note(state, "second");
+  server->release();
+  ASSERT_TRUE(wait_until([&] { return state.channels.chat.has_pending(); }, 10s));
+  for (int i = 0; i < 5; ++i) frame();
+  ASSERT_EQ(state.messages.size(), 2u);
+  EXPECT_EQ(state.messages[0].content, "first");
+  EXPECT_EQ(state.messages[1].content, "second");
 }
 
 TEST_F(StreamLoopTest, SpeechStartsAtTheFirstSentenceAndSpeaksEverythingOnce) {

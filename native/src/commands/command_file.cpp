@@ -11,6 +11,7 @@
 
 #include "actions/shared_actions.h"
 #include "config/shared_files.h"
+#include "conversation/answer_stream.h"
 #include "conversation/conversation_state.h"
 #include "conversation/fixed_conversations.h"
 #include "conversation/saved_chat.h"
@@ -87,6 +88,7 @@ void apply_command(AppState& state, const Command& command) {
       break;
     case Command::Kind::Clear:
       // A new conversation; the old one stays saved. The scroll position is left as it is.
+      stop_answer_stream(state);
       state.messages.clear();
       state.saved_chats.file.reset();
       state.screen = Screen::Chat;
@@ -103,6 +105,7 @@ void apply_command(AppState& state, const Command& command) {
     case Command::Kind::MockChat:
       // A fixed picture, not a conversation: nothing of it is saved, nor added after it to the
       // conversation it replaces.
+      stop_answer_stream(state);
       state.messages = mock_conversation();
       state.saved_chats.file.reset();
       state.scroll_offset = 0;

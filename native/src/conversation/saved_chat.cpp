@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "conversation/answer_stream.h"
 #include "conversation/conversation_state.h"
 #include "state/app_state.h"
 
@@ -32,6 +33,8 @@ std::vector<std::string> keys_of(const AiSettings& s) {
 }
 
 void show_conversation(AppState& state, std::string name, std::vector<ChatMessage> messages) {
+  // An answer still arriving belongs to the conversation it was asked in.
+  stop_answer_stream(state);
   state.messages = std::move(messages);
   state.saved_chats.file = std::move(name);
   state.saved_chats.first_entry = 0;
@@ -127,6 +130,7 @@ void save_unsent_mark(AppState& state, std::size_t index) {
 }
 
 void start_new_chat(AppState& state) {
+  stop_answer_stream(state);
   state.messages.clear();
   state.scroll_offset = 0;
   state.saved_chats.file.reset();
