@@ -32,13 +32,14 @@ struct Console {
               "{\"provider\": \"gemini\", \"api_key\": \"" + KEY + "\", \"voice_output\": false}");
     gemini.on("", [n = 0](const RecordedRequest& request) mutable {
       ScriptedResponse r;
-      if (request.path().find(":generateContent") == std::string::npos) {
+      if (request.path().find(":streamGenerateContent") == std::string::npos) {
         r.status = 404;
         r.body = "{}";
         return r;
       }
-      r.body = R"({"candidates":[{"content":{"parts":[{"text":"Answer number )" +
-               std::to_string(++n) + R"("}]}}]})";
+      r.content_type = "text/event-stream";
+      r.body = R"(data: {"candidates":[{"content":{"parts":[{"text":"Answer number )" +
+               std::to_string(++n) + R"("}]},"finishReason":"STOP"}]})" + "\r\n\r\n";
       return r;
     });
   }
