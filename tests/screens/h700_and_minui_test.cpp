@@ -154,10 +154,11 @@ TEST(H700Screens, EveryScreenAnswersTheConsolesCodes) {
     EXPECT_EQ(s.screen, Screen::VoiceDictation);
     c.press(B);
     EXPECT_EQ(s.screen, Screen::Chat);
+    EXPECT_EQ(c.recordings, 1);
     c.press(L2);
-    EXPECT_EQ(s.screen, Screen::VoiceDictation);
-    EXPECT_EQ(c.recordings, 2);
+    EXPECT_EQ(s.screen, Screen::Chats);
     c.press(B);
+    EXPECT_EQ(s.screen, Screen::Chat);
 
     const std::string provider = s.settings.provider;
     c.press(L1);
