@@ -128,7 +128,7 @@ class FrameEquivalenceTest : public LoopTest {
       return InstallResult::installed();
     };
     state.jobs.speak = [](const std::string&, const std::string&,
-                          const std::shared_ptr<SpeechControl>&, std::uint64_t) {};
+                          const std::shared_ptr<SpeechControl>&, const SpeechTicket&) {};
     state.clock.sleep = [](std::chrono::nanoseconds) {};  // the test moves the clock
     hooks.apply_button = apply_button;
     hooks.draw = [this](const AppState& s) { renderer.draw(s); };

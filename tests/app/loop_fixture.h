@@ -49,7 +49,7 @@ class StandInJobs {
       return TranscriptionResult::recognised("dictated words");
     };
     b.speak = [s = shared_](const std::string& text, const std::string& lang,
-                            const std::shared_ptr<SpeechControl>& speech, std::uint64_t) {
+                            const std::shared_ptr<SpeechControl>& speech, const SpeechTicket&) {
       if (s->on_speak) s->on_speak(text, *speech);
       std::lock_guard lock(s->mutex);
       s->spoken.push_back(text + "|" + lang);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -156,6 +159,55 @@ TEST_F(StreamLoopTest, SpeechStartsAtTheFirstSentenceAndSpeaksEverythingOnce) {
   };
   wait_until([&] { return all_spoken().size() >= 38; }, 10s);
   EXPECT_EQ(all_spoken(), "First sentence. Second one! Third part");
+}
+
+// While one part is being spoken the next is handed over (so it is made ready meanwhile), but no
+// more than that one: what comes later waits for the part being spoken to end.
+TEST_F(StreamLoopTest, NextPartIsHandedOverWhileThePartBeforeIsSpoken) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    std::vector<std::string> started;
+  };
+  const auto gate = std::make_shared<Gate>();
+  const auto started = [gate] {
+    const std::lock_guard lock(gate->mutex);
+    return gate->started;
+  };
+  jobs.on_speak([gate](const std::string& text, SpeechControl&) {
+    std::unique_lock lock(gate->mutex);
+    gate->started.push_back(text);
+    gate->changed.wait(lock, [&] { return gate->open; });
+  });
+  start({{200,
+          "text/event-stream",
+          {{0ms, gemini_event("First sentence. Sec")},
+           {0ms, PacedServer::HOLD},
+           {0ms, gemini_event("ond one! Third")},
+           {0ms, PacedServer::HOLD},
+           {0ms, gemini_event(" part", "STOP")}}}},
+        /*voice_output=*/true);
+  ASSERT_TRUE(frames_until([&] { return started().size() == 1; }));
+  server->release();
+  ASSERT_TRUE(frames_until([&] { return started().size() == 2; }))
+      << "handed over while the first part is still being spoken";
+  server->release();
+  ASSERT_TRUE(frames_until([&] { return !state.answer_stream; }));
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(started().size(), 2u) << "the last part waits for the first to end";
+  EXPECT_TRUE(state.answer_speech.active);
+
+  {
+    const std::lock_guard lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->changed.notify_all();
+  ASSERT_TRUE(frames_until([&] { return !state.answer_speech.active; }));
+  // The last part's job records what it was given on its own thread.
+  wait_until([&] { return started().size() >= 3; }, 10s);
+  EXPECT_EQ(started(),
+            (std::vector<std::string>{"First sentence.", " Second one!", " Third part"}));
 }
 
 TEST(SpokenSentences, EndAtASentenceMarkFollowedBySpaceOrAtALineBreak) {

@@ -13,6 +13,7 @@
 
 #include "support/fake_http_server.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "voice/voice_folder.h"
 #include "voice_fixture.h"
 
@@ -79,12 +80,28 @@ struct SpeechRig {
   bool played_on(const std::string& name) const { return std::filesystem::exists(sink(name)); }
 
   // Runs a speech job as the run loop starts one: stop what plays, then take
-  // the generation.
+  // the ticket.
   std::string speak(const std::string& text, const std::string& lang = "auto") {
     testing::internal::CaptureStdout();
     stop_speech(control);
-    speak_text(text, lang, control, current_speech_generation(control));
+    speak_text(text, lang, control, take_speech_ticket(control));
     return testing::internal::GetCapturedStdout();
+  }
+  // The shell's cat (which joins the chunks) also leaves a copy of what it joined here, since
+  // the job removes its own files when it ends.
+  std::string keep_joined_copy() {
+    tools.add("cat", "/usr/bin/cat \"$@\" | /usr/bin/tee '" + sink("joined.mp3") + "'");
+    return sink("joined.mp3");
+  }
+  // What an MP3 sounds like after the job's conversion, made here independently.
+  std::string converted_pcm(const std::string& mp3) const {
+    const std::string pcm = sinks.file("expected.raw");
+    const int status = std::system(("/usr/bin/ffmpeg -loglevel error -y -i '" + mp3 +
+                                    "' -vn -af volume=3.0,alimiter=limit=0.95 -ar 48000 -ac 2 "
+                                    "-f s16le '" +
+                                    pcm + "'")
+                                       .c_str());
+    return status == 0 ? read_all(pcm) : std::string();
   }
   std::vector<std::string> queries() const {
     std::vector<std::string> out;
@@ -92,6 +109,25 @@ struct SpeechRig {
     return out;
   }
 };
+
+// Speech files left in the voice folder.
+std::vector<std::string> speech_files_left() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(*voice_folder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("zanli_speech")) names.push_back(name);
+  }
+  return names;
+}
+
+// ffmpeg fills in the RIFF size when it has written the whole file.
+bool wav_complete(const std::string& path) {
+  const std::string bytes = read_all(path);
+  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return false;
+  std::uint32_t riff = 0;
+  for (int i = 3; i >= 0; --i) riff = riff << 8 | static_cast<unsigned char>(bytes[4 + i]);
+  return riff == bytes.size() - 8;
+}
 
 struct WavFormat {
   int channels = 0;
@@ -114,6 +150,7 @@ constexpr std::size_t ONE_SECOND_BYTES = 48000 * 2 * 2;
 TEST(SpeakText, TwoChunkAnswerIsConvertedAndPlayedOnTheSpeaker) {
   SpeechRig rig;
   rig.tts.on("/translate_tts", mp3(test::audio_fixtures().short_mp3), true);
+  const std::string joined = rig.keep_joined_copy();
   const std::string printed = rig.speak("## Answer\nFirst sentence here. **Second** one!");
 
   EXPECT_NE(printed.find("[Speech] Fetching 2 chunks for TTS (lang: en)...\n"), std::string::npos);
@@ -128,18 +165,20 @@ TEST(SpeakText, TwoChunkAnswerIsConvertedAndPlayedOnTheSpeaker) {
 
   // The chunks were joined in order, converted to 48 kHz stereo and played.
   const std::string chunk = read_all(test::audio_fixtures().short_mp3);
-  EXPECT_EQ(read_all(voice_file("zanli_speech.mp3")), chunk + chunk);
+  EXPECT_EQ(read_all(joined), chunk + chunk);
   const WavFormat played = wav_format(rig.sink("default.wav"));
   EXPECT_EQ(played.channels, 2);
   EXPECT_EQ(played.rate, 48000);
   EXPECT_GT(played.data_bytes, ONE_SECOND_BYTES);
   EXPECT_FALSE(rig.played_on("sysdefault.wav"));
   EXPECT_FALSE(rig.control.speaking_flag);
+  EXPECT_EQ(speech_files_left(), std::vector<std::string>{}) << "the part's files are removed";
 
   // The speaker was set up first: volume 10 when the firmware tells nothing.
   const auto calls = rig.tools.log();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls[0], "tinymix|-D|0|set|3|19");
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0].rfind("cat|", 0), 0u);
+  EXPECT_EQ(calls[1], "tinymix|-D|0|set|3|19");
   EXPECT_EQ(read_all(rig.env.sysroot().path() + "/sys/class/speaker/mute"), "0\n");
 }
 
@@ -155,7 +194,7 @@ TEST(SpeakText, StopBetweenChunksPlaysNothing) {
   rig.speak("One sentence. Another sentence. A third one.");
   EXPECT_EQ(rig.tts.request_count(), 1u);
   EXPECT_FALSE(rig.control.speaking_flag);
-  EXPECT_FALSE(std::filesystem::exists(voice_file("zanli_speech.mp3")));
+  EXPECT_EQ(speech_files_left(), std::vector<std::string>{});
   EXPECT_FALSE(rig.played_on("default.wav"));
   EXPECT_TRUE(rig.tools.log().empty());  // not even the speaker was touched
 }
@@ -202,9 +241,10 @@ TEST(SpeakText, ChunkFilesOf500BytesOrFailedDownloadsAreLeftOut) {
     if (query.find("q=Four") != std::string::npos) return test::respond(404, "no");
     return test::respond(200, audio, "audio/mpeg");
   });
+  const std::string joined = rig.keep_joined_copy();
   rig.speak("One. Two. Three. Four.");
   EXPECT_EQ(rig.tts.request_count(), 4u);
-  EXPECT_EQ(read_all(voice_file("zanli_speech.mp3")), std::string(501, 'y') + audio);
+  EXPECT_EQ(read_all(joined), std::string(501, 'y') + audio);
 }
 
 // A chunk answer past the cap is stopped, whether its length is announced or not, and nothing
@@ -221,12 +261,16 @@ TEST(SpeakText, OversizedChunksAreStoppedAndThrownAway) {
     if (query.find("q=Two") != std::string::npos) return answer;
     return test::respond(200, audio, "audio/mpeg");
   });
+  const std::string joined_copy = rig.keep_joined_copy();
   rig.speak("One. Two. Three.");
   EXPECT_EQ(rig.tts.request_count(), 3u);
-  const std::string joined = read_all(voice_file("zanli_speech.mp3"));
+  const std::string joined = read_all(joined_copy);
   EXPECT_TRUE(joined == audio) << joined.size() << " bytes joined";
-  EXPECT_FALSE(std::filesystem::exists(voice_file("zanli_speech_0.mp3")));
-  EXPECT_FALSE(std::filesystem::exists(voice_file("zanli_speech_1.mp3")));
+  const auto calls = rig.tools.log();
+  ASSERT_FALSE(calls.empty());
+  // The rig's first job has the first place.
+  EXPECT_EQ(calls[0], "cat|" + voice_file("zanli_speech_0_2.mp3")) << "only the third chunk";
+  EXPECT_EQ(speech_files_left(), std::vector<std::string>{});
 }
 
 // Another local user may plant links at the fixed names in the shared temporary folder while an
@@ -238,7 +282,8 @@ TEST(SpeakText, LinksPlantedInTheTemporaryFolderAreNotFollowed) {
   std::vector<std::string> planted;
   rig.tts.on("/translate_tts", [&](const RecordedRequest&) {
     if (planted.empty()) {
-      for (const char* name : {"zanli_speech_1.mp3", "zanli_speech.mp3", "zanli_speech.wav"}) {
+      for (const char* name :
+           {"zanli_speech_0_1.mp3", "zanli_speech_0.mp3", "zanli_speech_0.wav"}) {
         const std::string victim = victims.write(name, "precious");
         ::symlink(victim.c_str(), rig.env.tmp().file(name).c_str());
         planted.push_back(victim);
@@ -264,13 +309,12 @@ TEST(SpeakText, NothingToSayOrNothingReceived) {
   {
     SpeechRig rig;
     rig.tts.on("/translate_tts", test::respond(503, "busy"), true);
-    std::ofstream(voice_file("zanli_speech_7.mp3")) << "left over from an older answer";
     const std::string printed = rig.speak("Xin chào. Hẹn gặp lại.", "auto");
     EXPECT_NE(printed.find("(lang: vi)"), std::string::npos);
     EXPECT_NE(printed.find("[Speech] No audio chunks received.\n"), std::string::npos);
     EXPECT_EQ(rig.tts.request_count(), 2u);
     EXPECT_FALSE(rig.control.speaking_flag);
-    EXPECT_FALSE(std::filesystem::exists(voice_file("zanli_speech_7.mp3")));
+    EXPECT_EQ(speech_files_left(), std::vector<std::string>{});
     EXPECT_FALSE(rig.played_on("default.wav"));
   }
 }
@@ -336,6 +380,9 @@ class FifoListener {
         changed_.notify_all();
       }
       ::close(fd);
+      // The destructor's open may have paired with this session's end, not with a new open.
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
     }
   }
 
@@ -356,26 +403,19 @@ TEST(SpeakText, NewAnswerDuringPlaybackIsHeardAlone) {
     return test::respond(200, read_all(old_answer ? audio.long_mp3 : audio.short_mp3),
                          "audio/mpeg");
   });
-  // What the new answer sounds like after the job's conversion, made here
-  // independently.
-  const std::string expected_pcm = rig.sinks.file("expected.raw");
-  ASSERT_EQ(std::system(("/usr/bin/ffmpeg -loglevel error -y -i '" + audio.short_mp3 +
-                         "' -vn -af volume=3.0,alimiter=limit=0.95 -ar 48000 -ac 2 "
-                         "-f s16le '" +
-                         expected_pcm + "'")
-                            .c_str()),
-            0);
+  const std::string expected = rig.converted_pcm(audio.short_mp3);
+  ASSERT_FALSE(expected.empty());
 
   FifoListener speaker(rig.sink("default.raw"));
-  const std::uint64_t old_generation = current_speech_generation(rig.control);
-  std::thread old_job([&] { speak_text("Old answer.", "en", rig.control, old_generation); });
+  const SpeechTicket old_ticket = take_speech_ticket(rig.control);
+  std::thread old_job([&] { speak_text("Old answer.", "en", rig.control, old_ticket); });
   ASSERT_TRUE(speaker.wait_for_first_audio());
   EXPECT_TRUE(rig.control.speaking_flag);
 
   // The run loop on a new answer: stop speech, start the next job at once.
   stop_speech(rig.control);
-  const std::uint64_t new_generation = current_speech_generation(rig.control);
-  std::thread new_job([&] { speak_text("New answer.", "en", rig.control, new_generation); });
+  const SpeechTicket new_ticket = take_speech_ticket(rig.control);
+  std::thread new_job([&] { speak_text("New answer.", "en", rig.control, new_ticket); });
   speaker.release();
   old_job.join();
   new_job.join();
@@ -384,7 +424,6 @@ TEST(SpeakText, NewAnswerDuringPlaybackIsHeardAlone) {
   ASSERT_EQ(sessions.size(), 2u);
   // The new answer whole (aplay pads its last period with silence), and nothing
   // after it.
-  const std::string expected = read_all(expected_pcm);
   ASSERT_GE(sessions[1].size(), expected.size());
   EXPECT_LT(sessions[1].size(), expected.size() + 4800 + 1);
   EXPECT_TRUE(sessions[1].compare(0, expected.size(), expected) == 0);
@@ -392,6 +431,121 @@ TEST(SpeakText, NewAnswerDuringPlaybackIsHeardAlone) {
   EXPECT_FALSE(rig.played_on("sysdefault.wav"));
   EXPECT_FALSE(rig.played_on("dmix.wav"));
   EXPECT_FALSE(rig.control.speaking_flag);
+}
+
+// True when the audio a sink received is the expected audio whole (aplay pads its last period
+// with silence) and nothing after it.
+bool heard_whole(const std::string& session, const std::string& expected) {
+  return session.size() >= expected.size() && session.size() <= expected.size() + 4800 &&
+         session.compare(0, expected.size(), expected) == 0;
+}
+
+// The run loop hands an answer's next part over while the part before plays: the next part is
+// downloaded and converted meanwhile (in files of its own), so it plays as soon as the part
+// before ends, whole and once.
+TEST(SpeakText, NextPartIsMadeReadyWhileThePartBeforePlays) {
+  SpeechRig rig(DefaultSink::Fifo);
+  const auto& audio = test::audio_fixtures();
+  rig.tts.on("/translate_tts", [&](const RecordedRequest& request) {
+    const bool first = request.query().find("q=First") != std::string::npos;
+    return test::respond(200, read_all(first ? audio.long_mp3 : audio.short_mp3), "audio/mpeg");
+  });
+  const std::string first_pcm = rig.converted_pcm(audio.long_mp3);
+  const std::string second_pcm = rig.converted_pcm(audio.short_mp3);
+  ASSERT_FALSE(first_pcm.empty());
+  ASSERT_FALSE(second_pcm.empty());
+
+  FifoListener speaker(rig.sink("default.raw"));
+  stop_speech(rig.control);
+  const SpeechTicket first = take_speech_ticket(rig.control);
+  std::thread first_job([&] { speak_text("First part.", "en", rig.control, first); });
+  ASSERT_TRUE(speaker.wait_for_first_audio());
+
+  // The first part is held mid-play from here until released.
+  const SpeechTicket second = take_speech_ticket(rig.control);
+  std::thread second_job([&] { speak_text("Second part.", "en", rig.control, second); });
+  const std::string second_wav =
+      voice_file("zanli_speech_" + std::to_string(second.place) + ".wav");
+  EXPECT_TRUE(test::wait_until([&] { return wav_complete(second_wav); }, std::chrono::seconds(60)))
+      << "the second part is downloaded and converted while the first plays";
+  EXPECT_EQ(rig.tts.request_count(), 2u);
+  EXPECT_EQ(speaker.sessions().size(), 1u) << "and waits for the first to end";
+  EXPECT_TRUE(rig.control.speaking_flag);
+
+  speaker.release();
+  first_job.join();
+  second_job.join();
+  const auto sessions = speaker.sessions();
+  ASSERT_EQ(sessions.size(), 2u);
+  EXPECT_TRUE(heard_whole(sessions[0], first_pcm));
+  EXPECT_TRUE(heard_whole(sessions[1], second_pcm));
+  EXPECT_FALSE(rig.control.speaking_flag);
+  EXPECT_EQ(speech_files_left(), std::vector<std::string>{});
+}
+
+// Parts play in the order they were handed over, even when a later part is ready first.
+TEST(SpeakText, PartsPlayInTheOrderTheyWereHandedOver) {
+  SpeechRig rig(DefaultSink::Fifo);
+  const auto& audio = test::audio_fixtures();
+  rig.tts.on("/translate_tts", [&](const RecordedRequest& request) {
+    const bool first = request.query().find("q=First") != std::string::npos;
+    return test::respond(200, read_all(first ? audio.long_mp3 : audio.short_mp3), "audio/mpeg");
+  });
+  const std::string first_pcm = rig.converted_pcm(audio.long_mp3);
+  const std::string second_pcm = rig.converted_pcm(audio.short_mp3);
+
+  FifoListener speaker(rig.sink("default.raw"));
+  speaker.release();
+  stop_speech(rig.control);
+  const SpeechTicket first = take_speech_ticket(rig.control);
+  const SpeechTicket second = take_speech_ticket(rig.control);
+  // The second part's job runs first and is ready before the first part's job begins.
+  std::thread second_job([&] { speak_text("Second part.", "en", rig.control, second); });
+  ASSERT_TRUE(test::wait_until(
+      [&] {
+        return wav_complete(voice_file("zanli_speech_" + std::to_string(second.place) + ".wav"));
+      },
+      std::chrono::seconds(60)));
+  EXPECT_TRUE(speaker.sessions().empty());
+  std::thread first_job([&] { speak_text("First part.", "en", rig.control, first); });
+  first_job.join();
+  second_job.join();
+  const auto sessions = speaker.sessions();
+  ASSERT_EQ(sessions.size(), 2u);
+  EXPECT_TRUE(heard_whole(sessions[0], first_pcm));
+  EXPECT_TRUE(heard_whole(sessions[1], second_pcm));
+  EXPECT_FALSE(rig.control.speaking_flag);
+}
+
+// A stop while one part plays and the next waits ready (or is still being made ready) ends both:
+// nothing more is heard and their files are gone.
+TEST(SpeakText, StopEndsThePlayingPartAndThoseMadeReady) {
+  SpeechRig rig(DefaultSink::Fifo);
+  const auto& audio = test::audio_fixtures();
+  rig.tts.on("/translate_tts", mp3(audio.long_mp3), true);
+  FifoListener speaker(rig.sink("default.raw"));
+  stop_speech(rig.control);
+  const SpeechTicket first = take_speech_ticket(rig.control);
+  std::thread first_job([&] { speak_text("First part.", "en", rig.control, first); });
+  ASSERT_TRUE(speaker.wait_for_first_audio());
+  const SpeechTicket second = take_speech_ticket(rig.control);
+  std::thread second_job([&] { speak_text("Second part.", "en", rig.control, second); });
+  ASSERT_TRUE(test::wait_until(
+      [&] {
+        return wav_complete(voice_file("zanli_speech_" + std::to_string(second.place) + ".wav"));
+      },
+      std::chrono::seconds(60)));
+  const SpeechTicket third = take_speech_ticket(rig.control);
+  std::thread third_job([&] { speak_text("Third part.", "en", rig.control, third); });
+
+  stop_speech(rig.control);
+  first_job.join();
+  second_job.join();
+  third_job.join();
+  speaker.release();
+  EXPECT_EQ(speaker.sessions().size(), 1u) << "nothing played after the stop";
+  EXPECT_FALSE(rig.control.speaking_flag);
+  EXPECT_EQ(speech_files_left(), std::vector<std::string>{});
 }
 
 }  // namespace

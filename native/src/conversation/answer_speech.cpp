@@ -17,8 +17,12 @@ bool is_space_byte(char c) {
 constexpr std::array<std::string_view, 3> LATIN_ENDS = {".", "!", "?"};
 constexpr std::array<std::string_view, 4> WIDE_ENDS = {"\u2026", "\u3002", "\uFF01", "\uFF1F"};
 
-bool speech_running(const SpeechControl& speech) {
-  return speech.jobs_started.load() != speech.jobs_ended.load();
+// One part plays while the next is made ready (downloaded and converted), so that it starts
+// when the one before ends; what comes later waits and goes out with the part after.
+constexpr std::uint64_t PARTS_UNDER_WAY = 2;
+
+bool parts_under_way_full(const SpeechControl& speech) {
+  return speech.jobs_started.load() - speech.jobs_ended.load() >= PARTS_UNDER_WAY;
 }
 
 }  // namespace
@@ -65,7 +69,7 @@ void continue_answer_speech(AppState& state) {
     end_answer_speech(state);
     return;
   }
-  if (speech.started && speech_running(*state.speech)) return;
+  if (speech.started && parts_under_way_full(*state.speech)) return;
   const std::size_t end =
       speech.complete ? speech.text.size() : spoken_sentences_end(speech.text, speech.spoken);
   if (end > speech.spoken) {

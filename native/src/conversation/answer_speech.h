@@ -20,7 +20,8 @@ std::size_t spoken_sentences_end(std::string_view text, std::size_t from);
 void begin_answer_speech(AppState& state);
 // The answer grew or ended; with complete the rest of it is spoken even without a sentence end.
 void update_answer_speech(AppState& state, std::string_view text, bool complete);
-// Hands the next part to speech when the last part has been spoken. Run every frame.
+// Hands the next part to speech while the part before still plays (it is made ready meanwhile
+// and played after it), at most one part ahead. Run every frame.
 void continue_answer_speech(AppState& state);
 // Nothing more of this answer is spoken (what plays now plays on).
 void end_answer_speech(AppState& state);

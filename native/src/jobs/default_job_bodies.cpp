@@ -30,9 +30,8 @@ JobBodies default_job_bodies() {
   };
   bodies.transcribe = transcribe_recording;
   bodies.speak = [](const std::string& text, const std::string& voice_lang,
-                    const std::shared_ptr<SpeechControl>& speech, std::uint64_t generation) {
-    speak_text(text, voice_lang, *speech, generation);
-  };
+                    const std::shared_ptr<SpeechControl>& speech,
+                    const SpeechTicket& ticket) { speak_text(text, voice_lang, *speech, ticket); };
   bodies.check_for_update = [] { return check_for_update(); };
   bodies.install_update = [](const OtaManifest& manifest) { return install_update(manifest); };
   return bodies;

@@ -39,10 +39,10 @@ struct ChatJobInput {
 struct JobBodies {
   std::function<ChatResult(const ChatJobInput&)> chat;
   std::function<TranscriptionResult(const AiSettings&, const std::string& wav_path)> transcribe;
-  // Sets and clears speaking_flag itself; sends nothing. `generation` is the speech generation
-  // read when the job was started, so a stop that comes before the thread runs still ends it.
+  // Sets and clears speaking_flag itself; sends nothing. `ticket` was taken when the job was
+  // started, so a stop that comes before the thread runs still ends it, and parts play in order.
   std::function<void(const std::string& text, const std::string& voice_lang,
-                     const std::shared_ptr<SpeechControl>& speech, std::uint64_t generation)>
+                     const std::shared_ptr<SpeechControl>& speech, const SpeechTicket& ticket)>
       speak;
   std::function<UpdateCheckResult()> check_for_update;
   std::function<InstallResult(const OtaManifest&)> install_update;

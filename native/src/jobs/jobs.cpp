@@ -44,11 +44,10 @@ void start_transcription_job(const JobBodies& bodies, AiSettings settings, std::
 
 void start_speech_job(const JobBodies& bodies, std::string text, std::string voice_lang,
                       std::shared_ptr<SpeechControl> speech) {
-  const std::uint64_t generation = current_speech_generation(*speech);
-  speech->jobs_started.fetch_add(1);
+  const SpeechTicket ticket = take_speech_ticket(*speech);
   spawn_detached([body = bodies.speak, text = std::move(text), voice_lang = std::move(voice_lang),
-                  speech = std::move(speech), generation] {
-    body(text, voice_lang, speech, generation);
+                  speech = std::move(speech), ticket] {
+    body(text, voice_lang, speech, ticket);
     // The loop may be waiting to speak the next part of an answer.
     speech->jobs_ended.fetch_add(1);
     if (speech->wakeup) speech->wakeup->signal();

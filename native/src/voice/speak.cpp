@@ -24,15 +24,18 @@ namespace {
 const char* const FFMPEG = "/usr/bin/ffmpeg";
 
 // In the private voice folder: curl, cat and ffmpeg open these by path and would follow a link
-// that someone planted at a fixed name in the shared temporary folder.
-std::string chunk_path(std::size_t index) {
-  return voice_file("zanli_speech_" + std::to_string(index) + ".mp3");
-}
-std::string joined_path() {
-  return voice_file("zanli_speech.mp3");
-}
-std::string wav_path() {
-  return voice_file("zanli_speech.wav");
+// that someone planted at a fixed name in the shared temporary folder. Each part of an answer has
+// its own names (its place), so the next part is made ready while this one plays.
+struct PartFiles {
+  std::string stem;
+
+  std::string chunk(std::size_t index) const { return stem + "_" + std::to_string(index) + ".mp3"; }
+  std::string joined() const { return stem + ".mp3"; }
+  std::string wav() const { return stem + ".wav"; }
+};
+
+PartFiles part_files(std::uint64_t place) {
+  return {voice_file("zanli_speech_" + std::to_string(place))};
 }
 
 bool file_at_least(const std::string& path, std::size_t bytes) {
@@ -40,16 +43,13 @@ bool file_at_least(const std::string& path, std::size_t bytes) {
   return ::stat(path.c_str(), &status) == 0 && static_cast<std::size_t>(status.st_size) >= bytes;
 }
 
-// One speech job: its place among other jobs and the flag it owns while current.
+// One speech job: its place among other jobs, its files and the flag it owns while current.
 struct SpeechJob {
   SpeechControl& control;
   std::uint64_t generation;
+  PartFiles files;
 
   bool current() const { return speech_is_current(control, generation); }
-  // A stale job leaves the flag to the newer job or to the stop that made it stale.
-  void finish() const {
-    if (current()) set_speaking_flag(control, false);
-  }
   RunResult run(const std::string& program, const std::vector<std::string>& args,
                 const RunOptions& options = {}) const {
     return run_speech_tool(control, generation, program, args, options);
@@ -61,7 +61,7 @@ struct SpeechJob {
 
 bool fetch_chunk(const SpeechJob& job, const std::string& lang, const std::string& chunk,
                  std::size_t index) {
-  const std::string path = chunk_path(index);
+  const std::string path = job.files.chunk(index);
   // curl refuses an announced longer answer; the kernel stops it at the cap when none is
   // announced.
   RunOptions capped;
@@ -125,8 +125,8 @@ bool play_on_bluetooth(const SpeechJob& job) {
   sinks.push_back("bluealsa");
   for (const auto& sink : sinks) {
     if (!job.current()) return true;
-    const RunResult aplay = job.run(
-        "aplay", {"-D", sink, "-q", "--buffer-time=200000", "--period-time=50000", wav_path()});
+    const RunResult aplay = job.run("aplay", {"-D", sink, "-q", "--buffer-time=200000",
+                                              "--period-time=50000", job.files.wav()});
     if (!played(aplay, true)) continue;
     std::cout << "[Speech] Audio played on Bluetooth sink " << sink << "\n" << std::flush;
     if (job.current()) job.shell(speaker_off_script());
@@ -140,8 +140,8 @@ bool play_on_speaker(const SpeechJob& job) {
   apply_speaker_volume();
   for (const char* sink : {"default", "sysdefault:CARD=audiocodec", "PlaybackDmix"}) {
     if (!job.current()) return true;
-    const RunResult aplay = job.run(
-        "aplay", {"-D", sink, "-q", "--buffer-time=100000", "--period-time=25000", wav_path()});
+    const RunResult aplay = job.run("aplay", {"-D", sink, "-q", "--buffer-time=100000",
+                                              "--period-time=25000", job.files.wav()});
     if (!played(aplay, false)) continue;
     std::cout << "[Speech] aplay played successfully on speaker sink " << sink << "\n"
               << std::flush;
@@ -153,24 +153,70 @@ bool play_on_speaker(const SpeechJob& job) {
 void play_last_resort(const SpeechJob& job) {
   if (!job.current()) return;
   const auto aplay =
-      run_speech_tool_status(job.control, job.generation, "aplay", {"-q", wav_path()});
+      run_speech_tool_status(job.control, job.generation, "aplay", {"-q", job.files.wav()});
   if (aplay && aplay->success()) return;
   if (!job.current()) return;
-  const std::string mp3 = shell_path(joined_path());
+  const std::string mp3 = shell_path(job.files.joined());
   job.shell(std::string(FFMPEG) + " -i " + mp3 +
             " -vn -af 'volume=3.0,alimiter=limit=0.95' -f s16le -ar 48000 -ac 2 - 2>/dev/null | "
             "aplay -D default -q -t raw -f S16_LE -r 48000 -c 2 - 2>/dev/null || mpg123 -q " +
             mp3 + " 2>/dev/null");
 }
 
+// Fetches the chunks and joins and converts them; true when there is something to play.
+bool prepare(const SpeechJob& job, const std::string& lang,
+             const std::vector<std::string>& chunks) {
+  std::vector<std::string> fetched;
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    if (!job.current()) return false;
+    if (fetch_chunk(job, lang, chunks[i], i)) fetched.push_back(shell_path(job.files.chunk(i)));
+  }
+  if (fetched.empty()) {
+    std::cout << "[Speech] No audio chunks received.\n" << std::flush;
+    return false;
+  }
+  if (!job.current()) return false;
+  std::string join = "cat";
+  for (const auto& path : fetched) join += " " + path;
+  job.shell(join + " > " + shell_path(job.files.joined()));
+  if (!job.current() || !file_exists(job.files.joined())) return false;
+  job.run(FFMPEG, {"-y", "-i", job.files.joined(), "-vn", "-af", "volume=3.0,alimiter=limit=0.95",
+                   "-ar", "48000", "-ac", "2", job.files.wav()});
+  return job.current();
+}
+
 void play(const SpeechJob& job) {
-  if (!job.current()) return;
-  job.run(FFMPEG, {"-y", "-i", joined_path(), "-vn", "-af", "volume=3.0,alimiter=limit=0.95", "-ar",
-                   "48000", "-ac", "2", wav_path()});
   if (play_on_bluetooth(job)) return;
   if (play_on_speaker(job)) return;
   play_last_resort(job);
 }
+
+// The part's files go when its job ends, however it ends (the folder lives in memory).
+void remove_part_files(const PartFiles& files, std::size_t chunks) {
+  for (std::size_t i = 0; i < chunks; ++i) ::unlink(files.chunk(i).c_str());
+  ::unlink(files.joined().c_str());
+  ::unlink(files.wav().c_str());
+}
+
+// Holds the job's turn in the playing order: when the job ends it waits for its turn (so a part
+// that had nothing to play cannot let a later one play early), gives up the speaking flag only
+// when no later part is coming, and passes the turn on.
+class TurnGuard {
+ public:
+  TurnGuard(SpeechControl& control, const SpeechTicket& ticket)
+      : control_(control), ticket_(ticket) {}
+  TurnGuard(const TurnGuard&) = delete;
+  TurnGuard& operator=(const TurnGuard&) = delete;
+  ~TurnGuard() {
+    if (!wait_for_speech_turn(control_, ticket_)) return;
+    if (!later_speech_started(control_, ticket_)) set_speaking_flag(control_, false);
+    end_speech_turn(control_, ticket_);
+  }
+
+ private:
+  SpeechControl& control_;
+  SpeechTicket ticket_;
+};
 
 }  // namespace
 
@@ -179,45 +225,33 @@ std::string bluetooth_address_file() {
 }
 
 void speak_text(const std::string& text, const std::string& voice_lang, SpeechControl& control,
-                std::uint64_t generation) {
+                const SpeechTicket& ticket) {
+  const TurnGuard turn(control, ticket);
   const std::string cleaned = clean_for_speech(text);
   if (trim(cleaned).empty()) return;
   const std::string lang = pick_speech_language(cleaned, voice_lang);
   const std::vector<std::string> chunks = split_speech_chunks(cleaned);
   if (chunks.empty()) return;
 
-  const SpeechJob job{control, generation};
-  if (!job.current()) return;
+  if (!speech_is_current(control, ticket.generation)) return;
   const auto folder = voice_folder();
   if (!folder) {
     std::cout << "[Speech] No private folder for speech files in " << overrides().tmp_dir << "\n"
               << std::flush;
     return;
   }
+  const SpeechJob job{control, ticket.generation, part_files(ticket.place)};
   set_speaking_flag(control, true);
   std::cout << "[Speech] Fetching " << chunks.size() << " chunks for TTS (lang: " << lang
             << ")...\n"
             << std::flush;
-  const std::string stem = shell_path(*folder + "/zanli_speech");
-  job.shell("rm -f " + stem + "*.mp3 " + stem + "*.wav 2>/dev/null");
-
-  std::vector<std::string> fetched;
-  for (std::size_t i = 0; i < chunks.size(); ++i) {
-    if (!job.current()) return;
-    if (fetch_chunk(job, lang, chunks[i], i)) fetched.push_back(shell_path(chunk_path(i)));
+  // Made ready while the part before plays; played when that part has ended.
+  if (prepare(job, lang, chunks) && wait_for_speech_turn(control, ticket)) {
+    // The part before may have given up the flag just before this part was started.
+    set_speaking_flag(control, true);
+    play(job);
   }
-  if (fetched.empty()) {
-    std::cout << "[Speech] No audio chunks received.\n" << std::flush;
-    job.finish();
-    return;
-  }
-
-  if (!job.current()) return;
-  std::string join = "cat";
-  for (const auto& path : fetched) join += " " + path;
-  job.shell(join + " > " + shell_path(joined_path()));
-  if (file_exists(joined_path())) play(job);
-  job.finish();
+  remove_part_files(job.files, chunks.size());
 }
 
 }  // namespace zanli

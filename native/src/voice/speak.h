@@ -18,11 +18,13 @@ inline constexpr std::uint64_t MAX_CHUNK_FILE_BYTES = 1024 * 1024;
 // BLUETOOTH_ADDRESS_FILE: the connected headset's address, written by the firmware.
 std::string bluetooth_address_file();
 
-// Reads the answer aloud: cleans and chunks it, downloads one MP3 per chunk, joins and converts
-// them, and plays the result on a Bluetooth headset or the speaker. Sets speaking_flag while it
-// runs. `generation` is the number the run loop read when it started the job (after its
-// stop_speech); the job goes on only while it is current and never touches the flag once stale.
+// Reads the answer (or a part of it) aloud: cleans and chunks it, downloads one MP3 per chunk,
+// joins and converts them, and plays the result on a Bluetooth headset or the speaker. Sets
+// speaking_flag while it runs. `ticket` was taken when the run loop started the job (after its
+// stop_speech); the job goes on only while its generation is current and never touches the flag
+// once stale. Jobs prepare their audio at once, each in files of its own, and play in the order
+// of their places, so the next part is ready when the one before ends.
 void speak_text(const std::string& text, const std::string& voice_lang, SpeechControl& control,
-                std::uint64_t generation);
+                const SpeechTicket& ticket);
 
 }  // namespace zanli

@@ -19,6 +19,12 @@ void stop_speech(SpeechControl& control) {
   // Advance first, then sweep: a job that records its group after the sweep sees the new
   // number (record_speech_group) and kills the group itself.
   control.generation.fetch_add(1);
+  {
+    // Jobs waiting for their turn are stale now and stop waiting; the next job plays first.
+    const std::lock_guard lock(control.turn_mutex);
+    control.next_to_play = control.jobs_started.load();
+  }
+  control.turn_changed.notify_all();
   std::array<pid_t, std::tuple_size_v<decltype(control.process_groups)>> killed{};
   for (std::size_t i = 0; i < control.process_groups.size(); ++i) {
     const pid_t group = control.process_groups[i].load();
@@ -46,6 +52,33 @@ std::uint64_t current_speech_generation(const SpeechControl& control) {
 
 bool speech_is_current(const SpeechControl& control, std::uint64_t generation) {
   return control.generation.load() == generation;
+}
+
+SpeechTicket take_speech_ticket(SpeechControl& control) {
+  const std::uint64_t generation = current_speech_generation(control);
+  return {generation, control.jobs_started.fetch_add(1)};
+}
+
+bool wait_for_speech_turn(SpeechControl& control, const SpeechTicket& ticket) {
+  std::unique_lock lock(control.turn_mutex);
+  control.turn_changed.wait(lock, [&] {
+    return control.next_to_play == ticket.place || !speech_is_current(control, ticket.generation);
+  });
+  return speech_is_current(control, ticket.generation);
+}
+
+void end_speech_turn(SpeechControl& control, const SpeechTicket& ticket) {
+  {
+    // After a stop the order starts again past every stale place, so a stale job changes nothing.
+    const std::lock_guard lock(control.turn_mutex);
+    if (control.next_to_play != ticket.place) return;
+    control.next_to_play = ticket.place + 1;
+  }
+  control.turn_changed.notify_all();
+}
+
+bool later_speech_started(const SpeechControl& control, const SpeechTicket& ticket) {
+  return control.jobs_started.load() > ticket.place + 1;
 }
 
 int record_speech_group(SpeechControl& control, std::uint64_t generation, pid_t group) {

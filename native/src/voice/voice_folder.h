@@ -8,7 +8,7 @@ namespace zanli {
 
 // The app's private folder for the recording and the speech files, inside the temporary folder:
 // made by mkdtemp (owner only), so that no other local user can plant a link at the names that
-// the recorder, curl, ffmpeg and the shell open by path. Inside it the files keep their fixed
+// the recorder, curl, ffmpeg and the shell open by path. Inside it the files keep their own
 // names. It is made again when it has gone (or is no longer the owner's alone), and folders left
 // by app processes that have ended are removed when one is made. Nothing when none can be made.
 std::optional<std::string> voice_folder();
