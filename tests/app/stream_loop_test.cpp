@@ -19,6 +19,7 @@
 #include "loop_fixture.h"
 #include "screens/chat/chat_buttons.h"
 #include "support/paced_server.h"
+#include "voice/speech_text.h"
 
 namespace zanli::test {
 namespace {
@@ -230,6 +231,42 @@ TEST(SpokenSentences, EndAtASentenceMarkFollowedBySpaceOrAtALineBreak) {
               c.spoken.empty() ? c.text.substr(0, c.from) : c.spoken)
         << c.text;
   }
+}
+
+}  // namespace
+}  // namespace zanli::test
+
+namespace zanli::test {
+namespace {
+
+// Markdown arriving in pieces is spoken as the whole answer would be: no markup, the code said
+// to be omitted once, however the pieces cut it.
+TEST_F(StreamLoopTest, MarkdownIsSpokenAsWordsWhileItStreams) {
+  const std::vector<std::string> pieces = {
+      "# Title\\n\\n**Bold** start. Then", " code:\\n\\n```\\nx = 1. ",
+      "y = 2.\\n```\\n\\n| a | b |\\n|---|---|\\n| 1 | 2 |\\n\\nDone."};
+  start({{200,
+          "text/event-stream",
+          {{0ms, gemini_event(pieces[0])},
+           {0ms, PacedServer::HOLD},
+           {0ms, gemini_event(pieces[1])},
+           {0ms, gemini_event(pieces[2], "STOP")}}}},
+        /*voice_output=*/true);
+  ASSERT_TRUE(frames_until([&] { return !jobs.spoken().empty(); }));
+  EXPECT_EQ(jobs.spoken(), std::vector<std::string>{"Bold start.|auto"});
+  server->release();
+  ASSERT_TRUE(frames_until([&] { return !state.answer_stream && !state.answer_speech.active; }));
+  const std::string whole = clean_for_speech(state.messages.back().content);
+  const auto all_spoken = [&] {
+    std::string all;
+    for (const std::string& part : jobs.spoken()) all += part.substr(0, part.rfind('|'));
+    return all;
+  };
+  wait_until([&] { return all_spoken().size() >= whole.size(); }, 10s);
+  EXPECT_EQ(all_spoken(), whole);
+  const std::string spoken = all_spoken();
+  EXPECT_EQ(spoken.find(CODE_OMITTED), spoken.rfind(CODE_OMITTED)) << spoken;
+  EXPECT_EQ(spoken.find_first_of("*#`|"), std::string::npos) << spoken;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "jobs/jobs.h"
 #include "state/app_state.h"
+#include "voice/speech_text.h"
 
 namespace zanli {
 
@@ -55,7 +56,9 @@ void begin_answer_speech(AppState& state) {
 void update_answer_speech(AppState& state, std::string_view text, bool complete) {
   AnswerSpeech& speech = state.answer_speech;
   if (!speech.active) return;
-  speech.text = text;
+  // Sentences are found in the words that will be said, not in the markdown: a code block's
+  // lines or a table's bars never end a part, and the code is said to be omitted once.
+  speech.text = clean_for_speech(text);
   speech.complete = complete;
   speech.spoken = std::min(speech.spoken, speech.text.size());
   continue_answer_speech(state);
