@@ -26,13 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string gemini_event(std::string_view text, std::string_view finish = "") {
-  std::string data = R"({"candidates":[{"content":{"parts":[{"text":")" + std::string(text) +
-                     R"("}],"role":"model"})";
-  if (!finish.empty()) data += R"(,"finishReason":")" + std::string(finish) + "\"";
-  return "data: " + data + R"(,"index":0}]})" + "\r\n\r\n";
-}
-
 // What a drawn frame showed: the thinking bubble and the newest entry.
 struct Drawn {
   bool thinking = false;
@@ -65,6 +58,13 @@ class StreamLoopTest : public LoopTest {
           return condition();
         },
         30s, 2ms);
+  }
+
+  // Every part handed to speech so far, joined (each is recorded as "text|language").
+  std::string all_spoken() {
+    std::string all;
+    for (const std::string& part : jobs.spoken()) all += part.substr(0, part.rfind('|'));
+    return all;
   }
 
   bool drawn_text(const std::string& text) {
@@ -153,11 +153,6 @@ TEST_F(StreamLoopTest, SpeechStartsAtTheFirstSentenceAndSpeaksEverythingOnce) {
   server->release();
   ASSERT_TRUE(frames_until([&] { return !state.answer_stream && !state.answer_speech.active; }));
   // The last part's job records what it was given on its own thread.
-  const auto all_spoken = [&] {
-    std::string all;
-    for (const std::string& part : jobs.spoken()) all += part.substr(0, part.rfind('|'));
-    return all;
-  };
   wait_until([&] { return all_spoken().size() >= 38; }, 10s);
   EXPECT_EQ(all_spoken(), "First sentence. Second one! Third part");
 }
@@ -233,12 +228,6 @@ TEST(SpokenSentences, EndAtASentenceMarkFollowedBySpaceOrAtALineBreak) {
   }
 }
 
-}  // namespace
-}  // namespace zanli::test
-
-namespace zanli::test {
-namespace {
-
 // Markdown arriving in pieces is spoken as the whole answer would be: no markup, the code said
 // to be omitted once, however the pieces cut it.
 TEST_F(StreamLoopTest, MarkdownIsSpokenAsWordsWhileItStreams) {
@@ -257,11 +246,6 @@ TEST_F(StreamLoopTest, MarkdownIsSpokenAsWordsWhileItStreams) {
   server->release();
   ASSERT_TRUE(frames_until([&] { return !state.answer_stream && !state.answer_speech.active; }));
   const std::string whole = clean_for_speech(state.messages.back().content);
-  const auto all_spoken = [&] {
-    std::string all;
-    for (const std::string& part : jobs.spoken()) all += part.substr(0, part.rfind('|'));
-    return all;
-  };
   wait_until([&] { return all_spoken().size() >= whole.size(); }, 10s);
   EXPECT_EQ(all_spoken(), whole);
   const std::string spoken = all_spoken();

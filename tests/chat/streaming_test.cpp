@@ -22,13 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string gemini_event(std::string_view text, std::string_view finish = "") {
-  std::string data = R"({"candidates":[{"content":{"parts":[{"text":")" + std::string(text) +
-                     R"("}],"role":"model"})";
-  if (!finish.empty()) data += R"(,"finishReason":")" + std::string(finish) + "\"";
-  return "data: " + data + R"(,"index":0}]})" + "\r\n\r\n";
-}
-
 std::string openai_event(std::string_view delta, std::string_view finish = "null") {
   return R"(data: {"id":"c","object":"chat.completion.chunk","choices":[{"index":0,"delta":)" +
          std::string(delta) + R"(,"finish_reason":)" + std::string(finish) + "}]}\n\n";

@@ -6,10 +6,20 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace zanli::test {
+
+// One event of Gemini's streamGenerateContent (text is put into the JSON as it is), with its
+// finish reason when given.
+inline std::string gemini_event(std::string_view text, std::string_view finish = "") {
+  std::string data = R"({"candidates":[{"content":{"parts":[{"text":")" + std::string(text) +
+                     R"("}],"role":"model"})";
+  if (!finish.empty()) data += R"(,"finishReason":")" + std::string(finish) + "\"";
+  return "data: " + data + R"(,"index":0}]})" + "\r\n\r\n";
+}
 
 // One step of a paced answer: wait, then write these bytes.
 struct PacedStep {

@@ -58,6 +58,18 @@ float Font::ascent(float size) const {
          stbtt_ScaleForMappingEmToPixels(&impl_->info, size);
 }
 
+void find_ink(CachedGlyph& g) {
+  g.ink.assign(g.height, InkRun{});
+  for (std::uint32_t r = 0; r < g.height; ++r) {
+    const std::uint8_t* row = g.coverage.data() + std::size_t{r} * g.width;
+    std::uint32_t begin = 0;
+    std::uint32_t end = g.width;
+    while (begin < end && row[begin] == 0) ++begin;
+    while (end > begin && row[end - 1] == 0) --end;
+    g.ink[r] = begin < end ? InkRun{begin, end} : InkRun{};
+  }
+}
+
 CachedGlyph Font::rasterize(int glyph, float size) const {
   const float scale = stbtt_ScaleForMappingEmToPixels(&impl_->info, size);
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // bitmap box, y down
@@ -74,15 +86,7 @@ CachedGlyph Font::rasterize(int glyph, float size) const {
     const int w = static_cast<int>(g.width);
     stbtt_MakeGlyphBitmap(&impl_->info, g.coverage.data(), w, static_cast<int>(g.height), w, scale,
                           scale, glyph);
-    g.ink.resize(g.height);
-    for (std::uint32_t r = 0; r < g.height; ++r) {
-      const std::uint8_t* row = g.coverage.data() + std::size_t{r} * g.width;
-      std::uint32_t begin = 0;
-      std::uint32_t end = g.width;
-      while (begin < end && row[begin] == 0) ++begin;
-      while (end > begin && row[end - 1] == 0) --end;
-      g.ink[r] = {begin, end};
-    }
+    find_ink(g);
   }
   return g;
 }

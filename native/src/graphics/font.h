@@ -37,6 +37,9 @@ struct CachedGlyph {
   std::int32_t advance = 0;   // whole pixels the pen moves
 };
 
+// Fills g.ink from g.coverage.
+void find_ink(CachedGlyph& g);
+
 class Font {
  public:
   // The bytes must outlive the font (the embedded data lives for the whole run).

@@ -10,18 +10,6 @@ namespace {
 // How far the slanted face leans: columns per row.
 constexpr float SLANT = 0.2f;
 
-void find_ink(CachedGlyph& g) {
-  g.ink.assign(g.height, InkRun{});
-  for (std::uint32_t r = 0; r < g.height; ++r) {
-    const std::uint8_t* row = g.coverage.data() + std::size_t{r} * g.width;
-    std::uint32_t begin = 0;
-    std::uint32_t end = g.width;
-    while (begin < end && row[begin] == 0) ++begin;
-    while (end > begin && row[end - 1] == 0) --end;
-    g.ink[r] = begin < end ? InkRun{begin, end} : InkRun{};
-  }
-}
-
 }  // namespace
 
 CachedGlyph emboldened(const CachedGlyph& g) {
