@@ -60,6 +60,16 @@ class StreamLoopTest : public LoopTest {
         30s, 2ms);
   }
 
+  // An answer in two parts, the second held back until released; runs until the first is shown.
+  void start_two_parts_and_show_the_first() {
+    start({{200,
+            "text/event-stream",
+            {{0ms, gemini_event("Part one.")},
+             {0ms, PacedServer::HOLD},
+             {0ms, gemini_event(" Part two.", "STOP")}}}});
+    ASSERT_TRUE(frames_until([&] { return drawn_text("Part one."); }));
+  }
+
   // Every part handed to speech so far, joined (each is recorded as "text|language").
   std::string all_spoken() {
     std::string all;
@@ -98,12 +108,7 @@ TEST_F(StreamLoopTest, PartialTextIsDrawnBeforeTheLastEventIsSent) {
 }
 
 TEST_F(StreamLoopTest, BStopsAStreamAndNothingMoreIsAppended) {
-  start({{200,
-          "text/event-stream",
-          {{0ms, gemini_event("Part one.")},
-           {0ms, PacedServer::HOLD},
-           {0ms, gemini_event(" Part two.", "STOP")}}}});
-  ASSERT_TRUE(frames_until([&] { return drawn_text("Part one."); }));
+  ASSERT_NO_FATAL_FAILURE(start_two_parts_and_show_the_first());
   press(ButtonCode::B);
   frame();
   const std::string stopped = "Part one.\n\n" + std::string(STREAM_STOPPED_LINE);
@@ -121,12 +126,7 @@ TEST_F(StreamLoopTest, BStopsAStreamAndNothingMoreIsAppended) {
 // A new conversation (B with nothing streaming, the clear command, a saved chat opened) must not
 // receive the rest of an answer asked in the old one, even once it has as many entries.
 TEST_F(StreamLoopTest, ANewChatStopsTheStreamSoNoPieceLandsInIt) {
-  start({{200,
-          "text/event-stream",
-          {{0ms, gemini_event("Part one.")},
-           {0ms, PacedServer::HOLD},
-           {0ms, gemini_event(" Part two.", "STOP")}}}});
-  ASSERT_TRUE(frames_until([&] { return drawn_text("Part one."); }));
+  ASSERT_NO_FATAL_FAILURE(start_two_parts_and_show_the_first());
   start_new_chat(state);
   EXPECT_FALSE(state.answer_stream);
   append_app_note(state, "first");

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "support/fake_http_server.h"
 #include "support/temp_dir.h"
@@ -440,18 +441,23 @@ bool heard_whole(const std::string& session, const std::string& expected) {
          session.compare(0, expected.size(), expected) == 0;
 }
 
+// The speech service answers the part starting "First" with the long recording and any other
+// with the short one; returns what each sounds like once converted.
+std::pair<std::string, std::string> serve_long_then_short(SpeechRig& rig) {
+  const auto& audio = test::audio_fixtures();
+  rig.tts.on("/translate_tts", [&audio](const RecordedRequest& request) {
+    const bool first = request.query().find("q=First") != std::string::npos;
+    return test::respond(200, read_all(first ? audio.long_mp3 : audio.short_mp3), "audio/mpeg");
+  });
+  return {rig.converted_pcm(audio.long_mp3), rig.converted_pcm(audio.short_mp3)};
+}
+
 // The run loop hands an answer's next part over while the part before plays: the next part is
 // downloaded and converted meanwhile (in files of its own), so it plays as soon as the part
 // before ends, whole and once.
 TEST(SpeakText, NextPartIsMadeReadyWhileThePartBeforePlays) {
   SpeechRig rig(DefaultSink::Fifo);
-  const auto& audio = test::audio_fixtures();
-  rig.tts.on("/translate_tts", [&](const RecordedRequest& request) {
-    const bool first = request.query().find("q=First") != std::string::npos;
-    return test::respond(200, read_all(first ? audio.long_mp3 : audio.short_mp3), "audio/mpeg");
-  });
-  const std::string first_pcm = rig.converted_pcm(audio.long_mp3);
-  const std::string second_pcm = rig.converted_pcm(audio.short_mp3);
+  const auto [first_pcm, second_pcm] = serve_long_then_short(rig);
   ASSERT_FALSE(first_pcm.empty());
   ASSERT_FALSE(second_pcm.empty());
 
@@ -486,13 +492,7 @@ TEST(SpeakText, NextPartIsMadeReadyWhileThePartBeforePlays) {
 // Parts play in the order they were handed over, even when a later part is ready first.
 TEST(SpeakText, PartsPlayInTheOrderTheyWereHandedOver) {
   SpeechRig rig(DefaultSink::Fifo);
-  const auto& audio = test::audio_fixtures();
-  rig.tts.on("/translate_tts", [&](const RecordedRequest& request) {
-    const bool first = request.query().find("q=First") != std::string::npos;
-    return test::respond(200, read_all(first ? audio.long_mp3 : audio.short_mp3), "audio/mpeg");
-  });
-  const std::string first_pcm = rig.converted_pcm(audio.long_mp3);
-  const std::string second_pcm = rig.converted_pcm(audio.short_mp3);
+  const auto [first_pcm, second_pcm] = serve_long_then_short(rig);
 
   FifoListener speaker(rig.sink("default.raw"));
   speaker.release();
