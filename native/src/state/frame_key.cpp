@@ -16,7 +16,8 @@ bool pair_fields(Key& key, const AppState& state, Pair pair) {
          pair(key.preset_index, state.preset_index) && pair(key.key_row, state.keyboard.key_row) &&
          pair(key.key_col, state.keyboard.key_col) &&
          pair(key.input_text, state.keyboard.input_text) && pair(key.messages, state.messages) &&
-         pair(key.chats, state.saved_chats.view) && pair(key.thinking, state.thinking) && pair(key.transcribing, state.transcribing) &&
+         pair(key.chats, state.saved_chats.view) && pair(key.thinking, state.thinking) &&
+         pair(key.transcribing, state.transcribing) &&
          pair(key.answer_stream, state.answer_stream) &&
          pair(key.last_stream_id, state.last_stream_id) &&
          pair(key.answer_speech, state.answer_speech) &&
